@@ -1,6 +1,7 @@
 #include "engine/uSheetMusic.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 namespace engine {
@@ -253,25 +254,44 @@ void TSheetMusic::start(platform::DateTime now)
     Go();
     startTime_ = now;
     elapsedSeconds_ = 0;
+    timeStopped_ = false;
 }
 
 void TSheetMusic::pause()
 {
     onGuiThread("TSheetMusic::pause");
-    if (running_)
+    if (running_ && !paused_) {
         paused_ = true;
+        pausedAt_ = staff.clock().now();
+    }
 }
 
 void TSheetMusic::resume()
 {
     onGuiThread("TSheetMusic::resume");
+    if (!paused_)
+        return;
     paused_ = false;
+    // A run's time is the time it was going: the pause moves its start, and
+    // the asked question's, on by as long as it lasted.
+    const platform::DateTime held = std::max(0.0, staff.clock().now() - pausedAt_);
+    startTime_ += held;
+    askedAtMs_ += std::llround(held * static_cast<double>(platform::MsPerDay));
+}
+
+void TSheetMusic::stopRunTime()
+{
+    elapsedSeconds_ = platform::wholeSecondsBetween(startTime_, staff.clock().now());
+    timeStopped_ = true;
 }
 
 bool TSheetMusic::tick(platform::DateTime now)
 {
     onGuiThread("TSheetMusic::tick");
-    elapsedSeconds_ = platform::wholeSecondsBetween(startTime_, now);
+    // Once the last question is answered the run's time stands: the caption
+    // shows the time the best time is taken from.
+    if (!timeStopped_)
+        elapsedSeconds_ = platform::wholeSecondsBetween(startTime_, now);
     if (finished_) {
         resetRun();
         return false;
@@ -556,6 +576,7 @@ void TSheetMusic::resetRun()
 {
     waitLabel.setText("");
     running_ = paused_ = finished_ = false;
+    timeStopped_ = false;
     heldKeys.reset();
     wrongLatched = false;
     answered = false;

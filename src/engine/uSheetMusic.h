@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -91,8 +92,8 @@ struct MarkSlot {
     bool shown = false;
 };
 
-// How an answer was given.
-enum class AnswerInput : std::uint8_t { Mouse = 1, ComputerKeyboard = 2, Midi = 3 };
+// How an answer was given; None for a question left unanswered.
+enum class AnswerInput : std::uint8_t { None = 0, Mouse = 1, ComputerKeyboard = 2, Midi = 3 };
 
 // One question scored, as the practice history keeps it.
 struct ScoredQuestion {
@@ -110,7 +111,7 @@ struct ScoredQuestion {
     bool answered = false;
     bool right = false;
     std::int32_t responseMs = -1; // from the question reaching the pointer; -1 unanswered
-    AnswerInput input = AnswerInput::Mouse;
+    AnswerInput input = AnswerInput::None;
     std::string port; // the MIDI port the answer came from
 };
 
@@ -153,10 +154,22 @@ public:
     // An answer by pitch class (the piano picture, the computer keyboard):
     // bit k for each pitch class k, right when it names exactly the pitch
     // classes of the asked question's notes, in any octave.
+    // One key for each class; a question with two notes of one class (an
+    // octave) needs answerKeys.
     void answerPianoKeys(std::uint16_t pitchClasses, AnswerInput input = AnswerInput::Mouse);
+    // An answer by keys (the piano picture, the computer keyboard): right
+    // when there are as many keys as the asked question has notes and they
+    // name exactly its pitch classes, in any octave. An octave needs two
+    // keys of its class.
+    void answerKeys(std::span<const int> pitches, AnswerInput input = AnswerInput::Mouse);
     // The pitch classes of the asked question's notes on screen (0 when no
-    // question is asked): how many keys a pitch-class answer collects.
+    // question is asked).
     std::uint16_t askedPitchClasses() const;
+    // How many notes the asked question has (0 when none is asked): how
+    // many keys an answer by keys collects.
+    int askedNoteCount() const;
+    // The asked question's pitches, lowest first (none when none is asked).
+    std::vector<int> askedPitches() const;
     // A question is waiting for its answer and answers count now.
     bool questionAsked() const;
     // The run's state: going (paused or not), held, over (until the next
@@ -277,6 +290,8 @@ private:
     void movePointerMarks(float dx);
     void moveDegreeLabels(float dx);
     void retireOldest();
+    // The run's time taken now, and kept from here on.
+    void stopRunTime();
     void retirePointerMark(std::int32_t i);
     void retireDegreeLabel(std::int32_t i);
     void revealNext();
@@ -353,6 +368,8 @@ private:
     bool finished_ = false;
     platform::DateTime startTime_ = 0;
     std::int32_t elapsedSeconds_ = 0;
+    platform::DateTime pausedAt_ = 0;
+    bool timeStopped_ = false; // the last question is answered: the time stands
 
     // After a judged answer: the next question on the staff, or -99 while
     // the next one has not come in.

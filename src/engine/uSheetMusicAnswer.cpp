@@ -3,8 +3,10 @@
 #include "engine/uSheetMusic.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
@@ -143,6 +145,7 @@ void TSheetMusic::handOn()
     lastAnswered = asked;
     if (lastQuestionAnswered()) {
         // The pointer stays on the last question, with its mark.
+        stopRunTime();
         recordBestTime(elapsedSeconds_);
         return;
     }
@@ -265,18 +268,48 @@ bool TSheetMusic::questionAsked() const { return takesAnswers() && asked > 0; }
 
 void TSheetMusic::answerPianoKeys(std::uint16_t pitchClasses, AnswerInput input)
 {
-    onGuiThread("TSheetMusic::answerPianoKeys");
+    std::vector<int> keys;
+    for (int pc = 0; pc < 12; ++pc)
+        if ((pitchClasses >> pc) & 1u)
+            keys.push_back(60 + pc);
+    answerKeys(keys, input);
+}
+
+void TSheetMusic::answerKeys(std::span<const int> pitches, AnswerInput input)
+{
+    onGuiThread("TSheetMusic::answerKeys");
     if (!questionAsked())
         return;
     answerInput_ = input;
-    answerPitches_.clear();
-    for (int pc = 0; pc < 12; ++pc)
-        if ((pitchClasses >> pc) & 1u)
-            answerPitches_.push_back(60 + pc);
-    // Any octave, and a black key whatever its spelling: right when the
-    // keys name exactly the question's pitch classes.
-    const std::uint16_t expected = askedPitchClasses();
-    answerItem(asked, expected != 0 && pitchClasses == expected);
+    answerPitches_.assign(pitches.begin(), pitches.end());
+    std::sort(answerPitches_.begin(), answerPitches_.end());
+    // Any octave, and a black key whatever its spelling: one key for each
+    // note of the question, naming exactly its pitch classes. An octave's
+    // two notes want two keys of their class; where a class comes three
+    // times (a chord over its root in octaves), a key of another of the
+    // question's classes may stand in, as the computer keyboard has only
+    // two of most.
+    const std::uint16_t wanted = askedPitchClasses();
+    std::uint16_t given = 0;
+    for (const int p : answerPitches_)
+        if (p >= 0)
+            given = static_cast<std::uint16_t>(given | (1u << (p % 12)));
+    const auto notes = static_cast<std::size_t>(askedNoteCount());
+    answerItem(asked, wanted != 0 && given == wanted && answerPitches_.size() == notes);
+}
+
+int TSheetMusic::askedNoteCount() const { return static_cast<int>(askedPitches().size()); }
+
+std::vector<int> TSheetMusic::askedPitches() const
+{
+    std::vector<int> pitches;
+    if (asked < 1 || asked > MaxItems)
+        return pitches;
+    const notation::PitchSet all = questionPitches(asked);
+    for (int p = 0; p < 128; ++p)
+        if (notation::containsPitch(all, p))
+            pitches.push_back(p);
+    return pitches;
 }
 
 std::uint16_t TSheetMusic::askedPitchClasses() const
@@ -299,37 +332,37 @@ void TSheetMusic::scoreItem(std::int32_t i, bool right)
     if (verdict != Verdict::None)
         return; // the first judgement stands
     verdict = right ? Verdict::Right : Verdict::Wrong;
-    const auto hand = [&](int voice, std::int32_t clefNo) {
+    // The question counts once in the totals, and each thing it asked once
+    // in its own counters: a scale's note on both staves is one note.
+    const std::int32_t clefNo = clefIndex();
+    std::array<std::pair<std::int32_t, std::int32_t>, 2> counted{};
+    int countedItems = 0;
+    for (int voice = 1; voice <= 2; ++voice) {
+        if ((clefSetting == ClefSetting::Treble && voice != 1) ||
+            (clefSetting == ClefSetting::Bass && voice != 2))
+            continue;
         const SheetItem& s = items[static_cast<std::size_t>(voice)][static_cast<std::size_t>(i)];
         if (!s.onScreen)
-            return;
+            continue;
+        std::pair<std::int32_t, std::int32_t> item;
         switch (s.kind()) {
         case ItemKind::Note:
-            scoreStore.updateCurrentScore(modeIndex(), key, clefNo, 1, s.note()->getPitchClass(),
-                                          right);
+            item = {1, s.note()->getPitchClass()};
             break;
         case ItemKind::Interval:
-            scoreStore.updateCurrentScore(modeIndex(), key, clefNo, 2, s.interval()->getKind(),
-                                          right);
+            item = {2, s.interval()->getKind()};
             break;
         case ItemKind::Chord:
-            scoreStore.updateCurrentScore(modeIndex(), key, clefNo, 3, s.chord()->getKind(), right);
+            item = {3, s.chord()->getKind()};
             break;
         default:
-            break;
+            continue;
         }
-    };
-    switch (clefSetting) {
-    case ClefSetting::Treble:
-        hand(1, 1);
-        break;
-    case ClefSetting::Bass:
-        hand(2, 2);
-        break;
-    case ClefSetting::Both:
-        hand(1, 3);
-        hand(2, 3);
-        break;
+        if (countedItems == 0)
+            scoreStore.updateCurrentScore(modeIndex(), key, clefNo, item.first, item.second, right);
+        else if (counted[0] != item)
+            scoreStore.updateCurrentItem(modeIndex(), key, clefNo, item.first, item.second, right);
+        counted[static_cast<std::size_t>(countedItems++)] = item;
     }
 }
 

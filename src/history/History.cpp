@@ -37,6 +37,8 @@ constexpr const char* Migrations[SchemaVersion] = {
     "CREATE INDEX answers_for_progress ON answers"
     " (exercise, key, staff, when_ms, question_kind, outcome, response_ms, question_pitches);"
     "DROP INDEX answers_by_practice",
+    // 4: a question left unanswered was answered by nothing.
+    "UPDATE answers SET input = 0, port = '' WHERE outcome = 3",
 };
 
 // A prepared statement, finalized on every way out.
@@ -60,6 +62,17 @@ private:
 bool exec(sqlite3* db, const char* sql)
 {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Leaves the write-ahead log an older version kept, checkpointing it into
+// the file, and syncs every commit before it returns. While another program
+// holds the file open in its log, the log stays until the next opening.
+bool setJournal(sqlite3* db)
+{
+    Statement mode(db, "PRAGMA journal_mode=DELETE");
+    if (!mode.ok() || sqlite3_step(mode.get()) != SQLITE_ROW)
+        return false;
+    return exec(db, "PRAGMA synchronous=FULL");
 }
 
 int userVersion(sqlite3* db)
@@ -238,6 +251,8 @@ const char* outcomeName(Outcome outcome)
 const char* inputName(Input input)
 {
     switch (input) {
+    case Input::None:
+        return "none";
     case Input::Mouse:
         return "mouse";
     case Input::ComputerKeyboard:
@@ -328,9 +343,15 @@ bool HistoryStore::openDatabase()
         }
         if (!check.ok)
             return cannotWrite(check.text);
-        // A kill loses at most the transaction being written; earlier ones
-        // stay whole.
-        if (!exec(db_, "PRAGMA journal_mode=WAL") || !exec(db_, "PRAGMA synchronous=NORMAL"))
+        // A rollback journal, not a write-ahead log: between two writes the
+        // connection holds no lock. POSIX locks belong to the process, and
+        // closing any descriptor of the file drops them all; the file dialog
+        // of an export does that when it looks into this folder. A log's
+        // lasting lock would be gone, and the next program to read the file
+        // would take the log for abandoned and delete it while we still
+        // write to it. A kill loses at most the transaction being written;
+        // earlier ones stay whole.
+        if (!setJournal(db_))
             return cannotWrite(sqlite3_errmsg(db_));
         // The progress views read a year of answers at a time: through the
         // file mapped in memory rather than a system call per page.
@@ -358,9 +379,22 @@ bool HistoryStore::openDatabase()
 
 void HistoryStore::record(AnswerRow row) { waiting_.push_back(std::move(row)); }
 
+void HistoryStore::beginRun() { runFrom_ = waiting_.size(); }
+
+void HistoryStore::keepRun() { runFrom_.reset(); }
+
+void HistoryStore::dropRun()
+{
+    if (!runFrom_)
+        return;
+    waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(*runFrom_), waiting_.end());
+    runFrom_.reset();
+}
+
 bool HistoryStore::flush()
 {
-    if (waiting_.empty())
+    const std::size_t writing = unwritten();
+    if (writing == 0)
         return true;
     if (db_ == nullptr && !openDatabase())
         return false;
@@ -380,7 +414,8 @@ bool HistoryStore::flush()
                          " response_ms, input, port) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
         if (!insert.ok())
             return failed();
-        for (const AnswerRow& r : waiting_) {
+        for (std::size_t i = 0; i < writing; ++i) {
+            const AnswerRow& r = waiting_[i];
             sqlite3_stmt* s = insert.get();
             const std::string question = pitchListText(r.questionPitches);
             const std::string answer = pitchListText(r.answerPitches);
@@ -403,7 +438,9 @@ bool HistoryStore::flush()
     }
     if (!exec(db_, "COMMIT"))
         return failed();
-    waiting_.clear();
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(writing));
+    if (runFrom_)
+        *runFrom_ -= writing;
     return true;
 }
 
@@ -473,11 +510,25 @@ void HistoryStore::visitProgressAnswers(
         if (!pitches.empty()) {
             r.pitchCount =
                 static_cast<std::int32_t>(std::count(pitches.begin(), pitches.end(), ',')) + 1;
-            int pitch = 0;
-            const auto [end, error] =
-                std::from_chars(pitches.data(), pitches.data() + pitches.size(), pitch);
-            if (r.pitchCount == 1 && error == std::errc() && end == pitches.data() + pitches.size())
-                r.pitch = pitch;
+            const char* at = pitches.data();
+            const char* const stop = pitches.data() + pitches.size();
+            bool whole = true;
+            for (std::size_t n = 0; at < stop && whole; ++n) {
+                int pitch = 0;
+                const auto [end, error] = std::from_chars(at, stop, pitch);
+                whole = error == std::errc() && pitch >= 0 && pitch <= 127 &&
+                        (end == stop || *end == ',');
+                if (whole && n < ProgressAnswer::MaxPitches)
+                    r.pitches[n] = static_cast<std::int8_t>(pitch);
+                if (whole && n == 0 && r.pitchCount == 1)
+                    r.pitch = pitch;
+                at = end + 1;
+            }
+            if (!whole) { // a list no version wrote: no pitch read from it
+                r.pitch = -1;
+                r.pitches = {};
+                r.pitchCount = 0;
+            }
         }
         r.kind = sqlite3_column_int(s.get(), 2);
         r.outcome = static_cast<Outcome>(sqlite3_column_int(s.get(), 3));

@@ -14,6 +14,7 @@
 
 #include "platform/MessageBoxes.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,10 +35,12 @@ inline constexpr std::string_view HistoryFileName = "history.sqlite";
 //   1: the answers table.
 //   2: an index by exercise, key, staff and time, for the progress views.
 //   3: that index holding the columns the progress views read.
-inline constexpr int SchemaVersion = 3;
+//   4: unanswered questions stored with no input (older ones said "mouse").
+inline constexpr int SchemaVersion = 4;
 
 enum class Outcome : std::uint8_t { Right = 1, Wrong = 2, Unanswered = 3 };
-enum class Input : std::uint8_t { Mouse = 1, ComputerKeyboard = 2, Midi = 3 };
+// None: the question was left unanswered.
+enum class Input : std::uint8_t { None = 0, Mouse = 1, ComputerKeyboard = 2, Midi = 3 };
 
 struct AnswerRow {
     // Milliseconds since 1970-01-01 00:00 of the local wall clock (the
@@ -52,7 +55,7 @@ struct AnswerRow {
     std::vector<int> answerPitches; // what was played or clicked; empty when unanswered
     Outcome outcome = Outcome::Wrong;
     std::int32_t responseMs = -1; // from the question reaching the pointer; -1 unanswered
-    Input input = Input::Mouse;
+    Input input = Input::None;
     std::string port; // the MIDI port; empty for other inputs
 
     friend bool operator==(const AnswerRow&, const AnswerRow&) = default;
@@ -87,6 +90,10 @@ struct ProgressAnswer {
     std::int32_t kind = 0;       // the interval or chord kind; 0 for a note
     Outcome outcome = Outcome::Wrong;
     std::int32_t responseMs = -1;
+    // The first pitches of the question, lowest first (a scale's note on
+    // both staves is two).
+    static constexpr std::size_t MaxPitches = 8;
+    std::array<std::int8_t, MaxPitches> pitches{};
 
     friend bool operator==(const ProgressAnswer&, const ProgressAnswer&) = default;
 };
@@ -104,11 +111,23 @@ public:
 
     // Keeps one answer to write at the next flush. Memory only.
     void record(AnswerRow row);
-    // Writes every waiting answer in one transaction; true when none waits
-    // afterwards. A failure keeps them all (the transaction is rolled back)
-    // for the next flush, which opens the database again if it must.
+    // A run's answers are held back from flush() from beginRun() until the
+    // run ends: keepRun() lets them be written with the rest, dropRun()
+    // forgets them (a run stopped by Reset leaves nothing behind). A
+    // beginRun() while a run is open keeps the open one first.
+    void beginRun();
+    void keepRun();
+    void dropRun();
+    bool runOpen() const { return runFrom_.has_value(); }
+    // Writes every waiting answer (but an open run's) in one transaction;
+    // true when none of those waits afterwards. A failure keeps them all
+    // (the transaction is rolled back) for the next flush, which opens the
+    // database again if it must.
     bool flush();
+    // Every answer kept in memory, an open run's among them.
     std::size_t waiting() const { return waiting_.size(); }
+    // The answers a flush would write: those of ended runs.
+    std::size_t unwritten() const { return runFrom_ ? *runFrom_ : waiting_.size(); }
     bool isOpen() const { return db_ != nullptr; }
 
     // The stored answers from `fromMs` to `toMs` (both included), oldest
@@ -145,6 +164,7 @@ private:
     std::string today_;
     sqlite3* db_ = nullptr;
     std::vector<AnswerRow> waiting_;
+    std::optional<std::size_t> runFrom_; // where an open run's answers begin in waiting_
     std::vector<std::string> told_;
     std::filesystem::path movedAside_;
 };

@@ -88,6 +88,15 @@ void Tally::add(const ProgressAnswer& a)
     if (days_.empty() || days_.back().first != day)
         days_.emplace_back(day, Gathering{});
     days_.back().second.add(a);
+    // A scale asks notes: on both staves each question is the same note in
+    // two octaves, and each of them is a note of the heat map.
+    if (scaleExercise_) {
+        const auto n = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, a.pitchCount)),
+                                             ProgressAnswer::MaxPitches);
+        for (std::size_t i = 0; i < n; ++i)
+            pitches_[a.pitches[i]].add(a);
+        return;
+    }
     switch (familyOf(a, exercise_)) {
     case Family::Note:
         pitches_[a.pitch].add(a);

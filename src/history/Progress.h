@@ -89,7 +89,8 @@ struct Gathering {
 class Tally {
 public:
     explicit Tally(std::string exercise)
-        : exercise_(std::move(exercise))
+        : exercise_(std::move(exercise)),
+          scaleExercise_(exercise_ == "major-scales" || exercise_ == "minor-scales")
     {
     }
     void add(const ProgressAnswer& a);
@@ -98,6 +99,7 @@ public:
 
 private:
     std::string exercise_;
+    bool scaleExercise_;
     Gathering total_;
     std::vector<std::pair<std::int64_t, Gathering>> days_;
     std::map<int, Gathering> pitches_;

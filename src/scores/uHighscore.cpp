@@ -64,13 +64,12 @@ std::int64_t roundedQuotient(std::int64_t n, std::int64_t d)
     return n < 0 ? -magnitude : magnitude;
 }
 
-// A run's count added to a kept one. A damaged file may hold counters at the
-// ends of their range: they stay there rather than wrap to the other end.
+// A run's count added to a kept one, stopping at MaxCount: the file never
+// holds what it would be refused for.
 std::int32_t addCount(std::int32_t kept, std::int32_t run)
 {
     const std::int64_t sum = std::int64_t{kept} + run;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, 0, MaxCount));
 }
 
 // Today's local date, "2026-03-04": the mark of a damaged file moved aside.
@@ -105,8 +104,8 @@ std::string statText(std::string_view heading, const Stats& stats, Name nameAndT
     for (int i = Stats::low; i <= Stats::high; ++i) {
         const ItemStat& s = stats[i];
         if (s.asked > 0)
-            text +=
-                nameAndTabs(i) + ": " + percentTwoDecimals(s.right, s.asked) + std::string(CRLF);
+            text += nameAndTabs(i) + ": " +
+                    percentTwoDecimals(std::min(s.right, s.asked), s.asked) + std::string(CRLF);
     }
     return text;
 }
@@ -154,21 +153,15 @@ std::optional<std::string> scoreTableFault(const ScoreTable& table)
             return;
         }
         bool negative = false;
-        forEachCounter(r, [&](std::int32_t v) { negative = negative || v < 0; });
-        if (negative) {
+        bool tooMany = false;
+        forEachCounter(r, [&](std::int32_t v) {
+            negative = negative || v < 0;
+            tooMany = tooMany || v > MaxCount;
+        });
+        if (negative)
             fault = "a count below zero";
-            return;
-        }
-        const auto askedRight = [](const auto& stats) {
-            return std::all_of(stats.items.begin(), stats.items.end(), [](const ItemStat& s) {
-                // Folding stops every counter at its largest value.
-                const std::int64_t answers = std::min<std::int64_t>(
-                    std::int64_t{s.right} + s.wrong, std::numeric_limits<std::int32_t>::max());
-                return s.asked == answers;
-            });
-        };
-        if (!askedRight(r.noteStats) || !askedRight(r.intervalStats) || !askedRight(r.chordStats))
-            fault = "a question count that differs from its right plus wrong answers";
+        else if (tooMany)
+            fault = "a count above " + std::to_string(MaxCount);
     });
     return fault;
 }
@@ -317,7 +310,14 @@ void THighScore::updateCurrentScore(std::int32_t scoreMode, std::int32_t key, st
     else
         ++r.wrongTotal;
     captionLabel.setText(wholePercent(r.rightTotal, std::int64_t{r.rightTotal} + r.wrongTotal));
+    updateCurrentItem(scoreMode, key, clefNo, itemType, itemId, right);
+}
 
+void THighScore::updateCurrentItem(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
+                                   std::int32_t itemType, std::int32_t itemId, bool right)
+{
+    checkRecordIndex(scoreMode, key, clefNo);
+    ScoreRecord& r = currentScores_[scoreMode][key][clefNo];
     ItemStat* s = nullptr;
     if (itemType == 1 && r.noteStats.contains(itemId))
         s = &r.noteStats[itemId];

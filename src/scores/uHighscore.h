@@ -70,12 +70,17 @@ std::vector<std::uint8_t> encodeScores(const ScoreTable& table);
 // Reads the first 36288 bytes of `bytes`, which must hold at least that many.
 void decodeScores(std::span<const std::uint8_t> bytes, ScoreTable& table);
 
-// What a whole score file may not hold, said for the player ("a count below
-// zero"), or nothing when the table is sound: a negative counter, an item
-// asked other than right + wrong times (the sum topped at the counters'
-// largest value, where folding stops), a best time outside 0..9999 (0 and
-// 9999 mean none). The totals are not held to the per-item counters: the
-// Statistics resets clear the one without the other.
+// The most any counter holds: a hundred million answers is more than a
+// lifetime of practice, and folding stops there.
+constexpr std::int32_t MaxCount = 100'000'000;
+
+// What no version of this program writes into a score file, said for the
+// player ("a count below zero"), or nothing when the table is sound: a
+// negative counter, one above MaxCount, a best time outside 0..9999 (0 and
+// 9999 mean none). Uneven counts are read as they are: an item asked other
+// than right + wrong times (the first build counted a chord judged twice, or
+// a run left half way), totals that differ from the per-item counters (the
+// Statistics resets clear the one without the other).
 std::optional<std::string> scoreTableFault(const ScoreTable& table);
 
 // Renames a file and throws std::filesystem::filesystem_error when it
@@ -115,6 +120,10 @@ public:
     // of range (scoreMode 1..2, key 0..11, clefNo 1..3).
     void updateCurrentScore(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
                             std::int32_t itemType, std::int32_t itemId, bool right);
+    // The item's counters only: a second item of a question counted once
+    // in the totals (a note on each staff).
+    void updateCurrentItem(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
+                           std::int32_t itemType, std::int32_t itemId, bool right);
     // Shows the current table's percentage of the record ("0%" without answers).
     void updateCaption(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo);
     // Folds the current table into the stored one and saves it. The fold

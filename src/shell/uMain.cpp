@@ -564,8 +564,12 @@ void TfMain::showPractice()
 void TfMain::FormClose()
 {
     saveSettings();
-    if (objectsCreated)
+    if (objectsCreated) {
+        // A run left by closing the window is abandoned, as by Reset: its
+        // scores are not saved, and its answers are not kept either.
+        vars.history->dropRun();
         vars.history->flush();
+    }
 }
 
 void TfMain::showEvent(QShowEvent* event)
@@ -755,6 +759,9 @@ void TfMain::bStartClick()
                                      now, static_cast<std::uint32_t>(now));
     }
     sheet.prepareRun(run);
+    // The run's answers reach the file only once it has ended: Reset
+    // forgets them, as it forgets its scores.
+    vars.history->beginRun();
     ThreadedTimer.setInterval(static_cast<unsigned>(sheet.tickInterval()));
     bStart->setText(QStringLiteral("Playing"));
     bStart->repaint();
@@ -768,6 +775,7 @@ void TfMain::bResetClick()
     ThreadedTimer.setEnabled(false);
     if (objectsCreated) {
         vars.sheetMusic->abandonRun();
+        vars.history->dropRun();
         vars.history->flush();
         historyWritten();
     }
@@ -793,6 +801,7 @@ void TfMain::ThreadedTimerTimer()
     }
     if (!goesOn) {
         ThreadedTimer.setEnabled(false);
+        vars.history->keepRun();
         vars.history->flush();
         historyWritten();
         ClearPiano();
@@ -852,6 +861,9 @@ history::AnswerRow historyRow(const engine::ScoredQuestion& q)
                             : (q.right ? history::Outcome::Right : history::Outcome::Wrong);
     r.responseMs = q.responseMs;
     switch (q.input) {
+    case engine::AnswerInput::None:
+        r.input = history::Input::None;
+        break;
     case engine::AnswerInput::Mouse:
         r.input = history::Input::Mouse;
         break;
@@ -903,13 +915,16 @@ bool TfMain::computerKeyDown(int qtKey)
         return true; // a pause, or no question yet: the key plays nothing
     heldComputerKeys_[qtKey] = pitch;
     piano->showPitch(pitch, true);
-    std::uint16_t classes = 0;
-    for (const auto& [key, held] : heldComputerKeys_)
-        classes = static_cast<std::uint16_t>(classes | (1u << (held % 12)));
-    const int needed = std::popcount(sheet.askedPitchClasses());
-    if (!computerKeysJudged_ && needed > 0 && std::popcount(classes) >= needed) {
+    // Judged once as many keys are down as the question has notes: an
+    // octave wants two keys of its class.
+    const int needed = sheet.askedNoteCount();
+    if (!computerKeysJudged_ && needed > 0 &&
+        static_cast<int>(heldComputerKeys_.size()) >= needed) {
         computerKeysJudged_ = true;
-        sheet.answerPianoKeys(classes, engine::AnswerInput::ComputerKeyboard);
+        std::vector<int> keys;
+        for (const auto& [key, held] : heldComputerKeys_)
+            keys.push_back(held);
+        sheet.answerKeys(keys, engine::AnswerInput::ComputerKeyboard);
     }
     return true;
 }

@@ -69,19 +69,33 @@ TPiano::TPiano(gfx::TImage32& image, const gfx::TBitmap32List& sprites)
 {
 }
 
+namespace {
+
+// The key of the picture a hit names: its octave from its left edge.
+int keyIndexOf(const PianoKey& key) { return (key.left / OctaveWidth) * 12 + key.pitchClass; }
+
+} // namespace
+
 void TPiano::highlight(const PianoKey& key)
 {
     gfx::UpdateBracket bracket(image_);
-    gfx::OwnedLayer& h = highlights_[static_cast<std::size_t>(key.pitchClass)];
+    gfx::OwnedLayer& h = highlights_[static_cast<std::size_t>(keyIndexOf(key))];
     if (!h)
         h = gfx::OwnedLayer(image_.addLayer());
     gfx::setSprite(*h, sprites_.bitmap(key.sprite), static_cast<float>(key.left), 0, true);
 }
 
-void TPiano::unhighlight(int pitchClass)
+void TPiano::unhighlight(int keyIndex)
 {
+    if (keyIndex < 0 || keyIndex >= KeyCount)
+        return;
     gfx::UpdateBracket bracket(image_);
-    highlights_[static_cast<std::size_t>(pitchClass)].reset();
+    highlights_[static_cast<std::size_t>(keyIndex)].reset();
+}
+
+bool TPiano::collected(int pitch) const
+{
+    return std::find(collected_.begin(), collected_.end(), pitch) != collected_.end();
 }
 
 std::int32_t TPiano::highlightCount() const
@@ -92,7 +106,7 @@ std::int32_t TPiano::highlightCount() const
 
 void TPiano::followQuestion(const engine::TSheetMusic& session)
 {
-    if (collectedKeys != 0 && session.askedQuestion() != collectedFor_)
+    if (!collected_.empty() && session.askedQuestion() != collectedFor_)
         ClearPiano();
 }
 
@@ -102,7 +116,7 @@ void TPiano::imgPianoMouseDown(engine::TSheetMusic& session, int x, int y)
         return;
     followQuestion(session);
     const PianoKey key = pianoHitTest(x, y);
-    pressed_ = key.pitchClass;
+    pressed_ = LowestPitch + keyIndexOf(key);
     highlight(key);
 }
 
@@ -113,34 +127,34 @@ void TPiano::imgPianoMouseUp(engine::TSheetMusic& session, int, int)
     // are.
     if (!session.questionAsked() || pressed_ < 0)
         return;
-    const auto bit = static_cast<std::uint16_t>(1u << pressed_);
-    if ((collectedKeys & bit) != 0) {
-        collectedKeys = static_cast<std::uint16_t>(collectedKeys & ~bit); // taken back
-        unhighlight(pressed_);
+    if (collected(pressed_)) {
+        std::erase(collected_, pressed_); // taken back
+        unhighlight(pressed_ - LowestPitch);
     } else {
-        collectedKeys = static_cast<std::uint16_t>(collectedKeys | bit);
+        collected_.push_back(pressed_);
     }
     pressed_ = -1;
     collectedFor_ = session.askedQuestion();
-    const int needed = std::popcount(session.askedPitchClasses());
-    if (needed == 0 || std::popcount(collectedKeys) < needed)
+    const int needed = session.askedNoteCount();
+    if (needed == 0 || static_cast<int>(collected_.size()) < needed)
         return;
-    const std::uint16_t answer = collectedKeys;
+    const std::vector<int> answer = collected_;
     ClearPiano();
-    session.answerPianoKeys(answer);
+    session.answerKeys(answer);
 }
 
 void TPiano::showPitch(int pitch, bool shown)
 {
     const int pc = ((pitch % 12) + 12) % 12;
-    if (!shown) {
-        // A key the mouse collected keeps its highlight.
-        if ((collectedKeys & (1u << pc)) == 0)
-            unhighlight(pc);
-        return;
-    }
     // The picture's four octaves start at C3; other octaves fold into it.
     const int octave = std::clamp(pitch / 12 - 4, 0, 3);
+    const int keyIndex = octave * 12 + pc;
+    if (!shown) {
+        // A key the mouse collected keeps its highlight.
+        if (!collected(LowestPitch + keyIndex))
+            unhighlight(keyIndex);
+        return;
+    }
     const PianoPoint p = pianoPointOf(pc); // in the second octave
     highlight(pianoHitTest(p.x + (octave - 1) * OctaveWidth, p.y));
 }
@@ -150,7 +164,7 @@ void TPiano::ClearPiano()
     gfx::UpdateBracket bracket(image_);
     for (gfx::OwnedLayer& h : highlights_)
         h.reset();
-    collectedKeys = 0;
+    collected_.clear();
     collectedFor_ = -1;
     pressed_ = -1;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-// The piano picture under the staff: a click names a pitch class. A press
-// hit-tests the picture and highlights the key; the release adds its pitch
-// class to the answer being collected, or takes it back when it was there
-// already. Once the answer holds as many pitch classes as the asked
-// question has, the session judges it. The computer keyboard's keys are
+// The piano picture under the staff: a click names a key. A press
+// hit-tests the picture and highlights the key; the release adds the key to
+// the answer being collected, or takes it back when it was there already.
+// Once the answer holds as many keys as the asked question has notes, the
+// session judges it by pitch class, in any octave (an octave's two notes
+// want two keys of their class). The computer keyboard's keys are
 // highlighted here too.
 
 #include "engine/uSheetMusic.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace shell {
 
@@ -56,20 +58,26 @@ public:
     // run).
     void ClearPiano();
 
-    // The pitch classes collected for the asked question, bit k for k.
-    std::uint16_t collectedKeys = 0;
+    // The keys collected for the asked question, as pitches (the picture's
+    // keys are C3 to B6, 48..95), in the order clicked.
+    const std::vector<int>& collectedKeys() const { return collected_; }
     std::int32_t highlightCount() const;
+
+    static constexpr int LowestPitch = 48; // the picture's first C
+    static constexpr int KeyCount = 48;
 
 private:
     void highlight(const PianoKey& key);
-    void unhighlight(int pitchClass);
+    void unhighlight(int keyIndex);
+    bool collected(int pitch) const;
 
     gfx::TImage32& image_;
     const gfx::TBitmap32List& sprites_;
-    // One highlight per pitch class, in the octave last played.
-    std::array<gfx::OwnedLayer, 12> highlights_;
-    int pressed_ = -1;               // the pitch class under the mouse button
-    std::int32_t collectedFor_ = -1; // the question collectedKeys answers
+    // One highlight per key of the picture.
+    std::array<gfx::OwnedLayer, KeyCount> highlights_;
+    int pressed_ = -1; // the pitch under the mouse button
+    std::vector<int> collected_;
+    std::int32_t collectedFor_ = -1; // the question collected_ answers
 };
 
 } // namespace shell

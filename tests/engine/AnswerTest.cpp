@@ -265,7 +265,9 @@ TEST_F(LastQuestion, NinetyPercentRightIsEnoughForABestTime)
     EXPECT_EQ(current().bestTime, 95);
 }
 
-TEST_F(Answers, BothStavesScoreEachVoiceWithTheCombinedClef)
+// A scale on both staves asks one note in two octaves: one question, one
+// count, under the combined clef.
+TEST_F(Answers, BothStavesScoreAScaleQuestionOnceWithTheCombinedClef)
 {
     start(6, 2, 0, {}, {}, 0, 1); // C4 over C2
     ASSERT_EQ(item(1, 1).kind(), ItemKind::Note);
@@ -274,10 +276,59 @@ TEST_F(Answers, BothStavesScoreEachVoiceWithTheCombinedClef)
     press(60);
     EXPECT_EQ(markOf(1), RightSprite);
     const scores::ScoreRecord& both = current(3);
-    EXPECT_EQ(both.noteStats[0].right, 2); // one count per voice
-    EXPECT_EQ(both.rightTotal, 2);
+    EXPECT_EQ(both.noteStats[0].right, 1);
+    EXPECT_EQ(both.noteStats[0].asked, 1);
+    EXPECT_EQ(both.rightTotal, 1);
     EXPECT_EQ(current(1).rightTotal, 0);
+
+    // The whole run: as many counts as questions, whatever was answered.
+    for (int t = 0; t < 20'000 && !session->finished(); ++t) {
+        if (session->questionAsked() && session->askedQuestion() % 3 == 0)
+            session->answerKeys(pitchesOf(session->askedQuestion()));
+        session->Next();
+    }
+    ASSERT_TRUE(session->finished());
+    const scores::ScoreRecord& stored = session->scores().storedScores()[1][0][3];
+    EXPECT_EQ(std::int64_t{stored.rightTotal} + stored.wrongTotal, session->questionCount());
 }
+
+// The two notes of an octave share a pitch class; each still needs a key.
+struct OctaveAnswer {
+    const char* name;
+    std::vector<int> keys; // as offsets from the lower note's class in octave 4
+    AnswerInput input;
+    int mark;
+};
+void PrintTo(const OctaveAnswer& row, std::ostream* os) { *os << row.name; }
+
+class Octaves : public Answers, public ::testing::WithParamInterface<OctaveAnswer> {};
+
+TEST_P(Octaves, EachNoteOfAnOctaveNeedsItsOwnKey)
+{
+    const OctaveAnswer& a = GetParam();
+    start(2, 0, 0, kinds({15})); // perfect octaves only
+    ticks(1);
+    ASSERT_EQ(session->askedNoteCount(), 2);
+    const std::vector<int> question = pitchesOf(1);
+    ASSERT_EQ(question.size(), 2u);
+    ASSERT_EQ(question[1] - question[0], 12);
+    std::vector<int> keys;
+    for (const int k : a.keys)
+        keys.push_back(60 + question[0] % 12 + k);
+    session->answerKeys(keys, a.input);
+    EXPECT_EQ(markOf(1), a.mark);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Octaves,
+    ::testing::Values(
+        OctaveAnswer{"OneKeyIsNotAnOctave", {0}, AnswerInput::Mouse, WrongSprite},
+        OctaveAnswer{"TwoKeysOfTheClassInAnyOctaves", {-12, 12}, AnswerInput::Mouse, RightSprite},
+        OctaveAnswer{
+            "TheComputerKeyboardsTwoRows", {0, 12}, AnswerInput::ComputerKeyboard, RightSprite},
+        OctaveAnswer{"AnotherClassBesideIt", {0, 7}, AnswerInput::Mouse, WrongSprite},
+        OctaveAnswer{"ThreeKeys", {0, 12, 24}, AnswerInput::Mouse, WrongSprite}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Answers, AProgressionQuestionNeedsEveryKeyOfChordAndBass)
 {

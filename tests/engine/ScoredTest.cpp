@@ -74,6 +74,7 @@ TEST_F(Scored, EachAnswerComesWithItsInputItsPitchesAndItsTimeOnTheClock)
     EXPECT_FALSE(scored[2].right);
     EXPECT_EQ(scored[2].responseMs, -1);
     EXPECT_TRUE(scored[2].answerPitches.empty());
+    EXPECT_EQ(scored[2].input, AnswerInput::None);
     EXPECT_GT(scored[2].whenMs, scored[0].whenMs);
 }
 

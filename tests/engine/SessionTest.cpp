@@ -306,3 +306,69 @@ TEST_F(Session, ASessionTakesItsQuestionsAlongWhenDestroyed)
 
 } // namespace
 } // namespace engine
+
+namespace engine {
+namespace {
+
+// A run's time is the time it was going, and the caption shows the time the
+// best time is taken from.
+class RunTime : public SessionFixture {
+protected:
+    // Ticks at `stepMs` a tick, answering every question right as it comes.
+    void playTo(std::int32_t question, std::int64_t stepMs)
+    {
+        for (int t = 0; t < 20'000 && session->running(); ++t) {
+            if (session->questionAsked() && session->askedPitchClasses() != 0 &&
+                session->askedQuestion() <= question) {
+                if (session->askedQuestion() == question)
+                    return;
+                session->answerPianoKeys(session->askedPitchClasses());
+                continue;
+            }
+            clock.advanceMs(stepMs);
+            session->tick(clock.now());
+        }
+    }
+};
+
+TEST_F(RunTime, APauseDoesNotCountInTheRunsTimeNorInTheAnswers)
+{
+    std::vector<ScoredQuestion> scored;
+    session->setOnScored([&](const ScoredQuestion& q) { scored.push_back(q); });
+    start(0);
+    playTo(3, 100);
+    clock.advanceMs(600); // the third question is read for 0.6 s...
+    session->tick(clock.now());
+    const std::int32_t before = session->elapsedSeconds();
+    session->pause();
+    clock.advanceMs(20'000); // ...a pause of 20 s...
+    session->resume();
+    session->tick(clock.now());
+    EXPECT_EQ(session->elapsedSeconds(), before);
+    clock.advanceMs(400); // ...and 0.4 s more before the answer
+    session->answerPianoKeys(session->askedPitchClasses());
+    ASSERT_FALSE(scored.empty());
+    EXPECT_EQ(scored.back().responseMs, 1000);
+    clock.advanceMs(5'000);
+    session->tick(clock.now());
+    EXPECT_EQ(session->elapsedSeconds(), before + 5);
+}
+
+TEST_F(RunTime, TheTimeStandsAtTheLastAnswerAndIsTheBestTime)
+{
+    start(0);
+    const auto last = static_cast<std::int32_t>(session->questionCount());
+    playTo(last, 125);
+    ASSERT_EQ(session->askedQuestion(), last);
+    clock.advanceMs(900);
+    session->answerPianoKeys(session->askedPitchClasses());
+    const std::int32_t atTheAnswer = session->elapsedSeconds();
+    EXPECT_EQ(atTheAnswer, platform::wholeSecondsBetween(session->startTime(), clock.now()));
+    // The last question still crosses the staff; the time shown stands.
+    while (session->tick((clock.advanceMs(125), clock.now())))
+        EXPECT_EQ(session->elapsedSeconds(), atTheAnswer);
+    EXPECT_EQ(session->scores().storedBestTime(1, 0, 1), atTheAnswer);
+}
+
+} // namespace
+} // namespace engine

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
@@ -147,8 +150,8 @@ protected:
             outcome == Outcome::Unanswered ? std::vector<int>{} : std::vector<int>{60, 64, 67};
         r.outcome = outcome;
         r.responseMs = outcome == Outcome::Unanswered ? -1 : 1234;
-        r.input = Input::Midi;
-        r.port = "USB Keys MIDI 1";
+        r.input = outcome == Outcome::Unanswered ? Input::None : Input::Midi;
+        r.port = outcome == Outcome::Unanswered ? "" : "USB Keys MIDI 1";
         return r;
     }
 
@@ -212,14 +215,19 @@ TEST_F(History, AVersionOneDatabaseIsBroughtUpToDateWithItsAnswers)
         " port TEXT NOT NULL);"
         "INSERT INTO answers VALUES (1, 500, 'notes-in-c', 0, 'treble', '60', 0, 0, '62', 2,"
         " 800, 1, '');"
+        // Older versions stored a question left unanswered as answered by mouse.
+        "INSERT INTO answers VALUES (2, 600, 'notes-in-c', 0, 'treble', '64', 0, 0, '', 3,"
+        " -1, 1, '');"
         "PRAGMA user_version=1;";
     ASSERT_EQ(sqlite3_exec(db, versionOne, nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 
     HistoryStore store(file(), messages, "2026-03-04");
-    EXPECT_EQ(store.schemaVersion(), 3);
+    EXPECT_EQ(store.schemaVersion(), SchemaVersion);
     const std::vector<AnswerRow> rows = store.answers();
-    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].outcome, Outcome::Unanswered);
+    EXPECT_EQ(rows[1].input, Input::None);
     EXPECT_EQ(rows[0].exercise, "notes-in-c");
     EXPECT_EQ(rows[0].questionPitches, std::vector<int>{60});
     EXPECT_EQ(rows[0].answerPitches, std::vector<int>{62});
@@ -238,7 +246,122 @@ TEST_F(History, AVersionOneDatabaseIsBroughtUpToDateWithItsAnswers)
     sqlite3_close(db);
     store.record(row(900));
     EXPECT_TRUE(store.flush());
+    EXPECT_EQ(rowsOnDisk(), 3);
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+// A run's answers wait until the run has ended: a run stopped by Reset
+// leaves nothing in the file, and a flush meanwhile writes only the runs
+// before it.
+TEST_F(History, AnOpenRunIsWrittenOnlyOnceItEndsAndForgottenWhenDropped)
+{
+    HistoryStore store(file(), messages, "2026-03-04");
+    store.record(row(100)); // an earlier run's answer, not yet written
+    store.beginRun();
+    store.record(row(200));
+    store.record(row(300, Outcome::Unanswered));
+    EXPECT_EQ(store.waiting(), 3u);
+    EXPECT_EQ(store.unwritten(), 1u);
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(rowsOnDisk(), 1);
+    EXPECT_EQ(store.waiting(), 2u) << "the open run still waits";
+    store.dropRun();
+    EXPECT_EQ(store.waiting(), 0u);
+    EXPECT_TRUE(store.flush());
+
+    store.beginRun();
+    store.record(row(400));
+    store.keepRun();
+    store.beginRun();
+    store.record(row(500)); // the next run, abandoned at close
+    store.flush();
     EXPECT_EQ(rowsOnDisk(), 2);
+    store.dropRun();
+    std::vector<std::int64_t> times;
+    for (const AnswerRow& r : store.answers())
+        times.push_back(r.whenMs);
+    EXPECT_EQ(times, (std::vector<std::int64_t>{100, 400}));
+}
+
+// Earlier versions kept a write-ahead log; such a file is read whole and
+// goes on with a rollback journal, which holds no lock between writes.
+TEST_F(History, AFileInWriteAheadModeIsTakenOverWithItsAnswers)
+{
+    {
+        HistoryStore store(file(), messages, "2026-03-04");
+        store.record(row(100));
+        store.record(row(200, Outcome::Unanswered));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file().string().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const auto headerMode = [&] {
+        std::ifstream in(file(), std::ios::binary);
+        char header[20] = {};
+        in.read(header, sizeof header);
+        return static_cast<int>(header[18]); // 1 rollback journal, 2 write-ahead log
+    };
+    ASSERT_EQ(headerMode(), 2);
+
+    HistoryStore store(file(), messages, "2026-03-04");
+    EXPECT_EQ(store.answers().size(), 2u);
+    store.record(row(300));
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(headerMode(), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder / "history.sqlite-wal"));
+    EXPECT_EQ(rowsOnDisk(), 3);
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+// POSIX locks belong to the process: closing any descriptor of the file
+// drops every lock it holds, as a file dialog showing this folder does. The
+// answers written afterwards must still reach the file that other
+// programs (and the next start) read.
+TEST_F(History, AnotherDescriptorClosedInTheProcessLosesNoAnswers)
+{
+    // Another program: it opens the file, counts and closes it.
+    const auto countInChild = [&] {
+        const std::string command =
+            std::string(COUNT_ANSWERS_PROGRAM) + " '" + file().string() + "'";
+        FILE* out = popen(command.c_str(), "r");
+        if (out == nullptr)
+            return -2;
+        int rows = -2;
+        if (std::fscanf(out, "%d", &rows) != 1)
+            rows = -2;
+        pclose(out);
+        return rows;
+    };
+    const auto deletedFilesHeld = [] {
+        int deleted = 0;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+            if (target.find("history.sqlite") != std::string::npos &&
+                target.find("(deleted)") != std::string::npos)
+                ++deleted;
+        }
+        return deleted;
+    };
+
+    HistoryStore store(file(), messages, "2026-03-04");
+    for (int i = 0; i < 3; ++i)
+        store.record(row(1000 + i));
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(countInChild(), 3) << "another program reads the file while we hold it";
+    // Something else in the process looks at every file of the folder.
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream peek(entry.path(), std::ios::binary);
+        char first[16];
+        peek.read(first, sizeof first);
+    }
+    EXPECT_EQ(countInChild(), 3);
+    for (int i = 0; i < 4; ++i)
+        store.record(row(2000 + i));
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(deletedFilesHeld(), 0) << "answers written into a deleted file";
+    EXPECT_EQ(countInChild(), 7);
     EXPECT_TRUE(messages.messages().empty());
 }
 

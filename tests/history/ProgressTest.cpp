@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -226,6 +228,29 @@ TEST_F(Progress, TheIntervalAndChordExercisesAskOnlyTheirOwn)
     const ProgressFigures i = figures(ProgressRange::Days7, {"intervals", 2, "treble"});
     EXPECT_EQ(i.intervals.at(8).asked, 1);
     EXPECT_TRUE(i.chords.empty());
+}
+
+// A scale on both staves asks each note in two octaves (an octave interval
+// at the ends of the range): every pitch it asked is a cell of the heat map.
+TEST_F(Progress, AScaleOnBothStavesFillsTheHeatMapWithBothOfItsNotes)
+{
+    for (const char* scale : {"major-scales", "minor-scales"}) {
+        add({at(Today, Hour), {50, 74}, 0, R, 800}, scale, 2, "both");   // D3 and D5
+        add({at(Today, Hour), {54, 78}, 0, W, 1600}, scale, 2, "both");  // F#3 and F#5
+        add({at(Today, 2 * Hour), {38, 50}, 15, U}, scale, 2, "both");   // D2 to D3
+        add({at(Today, 2 * Hour), {62}, 0, R, 500}, scale, 2, "treble"); // one staff
+        flush();
+        const ProgressFigures f = figures(ProgressRange::Days7, {scale, 2, "both"});
+        EXPECT_EQ(f.total.asked, 3) << scale;
+        std::map<int, int> asked;
+        for (const auto& [pitch, cell] : f.pitches)
+            asked[pitch] = cell.asked;
+        EXPECT_EQ(asked, (std::map<int, int>{{38, 1}, {50, 2}, {54, 1}, {74, 1}, {78, 1}}))
+            << scale;
+        EXPECT_EQ(f.pitches.at(50).right, 1);
+        EXPECT_TRUE(f.intervals.empty()) << scale;
+        EXPECT_EQ(figures(ProgressRange::Days7, {scale, 2, "treble"}).pitches.at(62).asked, 1);
+    }
 }
 
 TEST_F(Progress, RangesEndTodayAndCountWholeLocalDays)

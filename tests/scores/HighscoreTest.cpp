@@ -223,15 +223,56 @@ TEST_F(Highscore, AWholeFileWithLegalCountersLoadsSilently)
     t[1][0][3].wrongTotal = 0;
     t[2][3][1].noteStats = {};
     t[2][3][2].chordStats[14] = {0, 0, 0};
-    constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
-    t[2][11][3].rightTotal = Max;
-    t[2][11][3].intervalStats[15] = {Max, 0, Max};
+    t[2][11][3].rightTotal = MaxCount;
+    t[2][11][3].intervalStats[15] = {MaxCount, 0, MaxCount};
     writeBytes(file(), encodeScores(t));
 
     const THighScore s = store();
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_TRUE(movedAside().empty());
     EXPECT_EQ(encodeScores(s.storedScores()), encodeScores(t));
+}
+
+// The first build counted a chord judged twice (two rights, one asked) and
+// left half-run questions asked and never answered: such files are the
+// player's scores, read and kept as they are.
+TEST_F(Highscore, AFirstBuildFileWithUnevenCountsIsReadAsItIs)
+{
+    ScoreTable t;
+    ScoreRecord& chords = t[2][4][3];
+    chords.chordStats[1] = {2, 0, 1};  // judged twice
+    chords.chordStats[14] = {3, 1, 9}; // a run left half way
+    chords.rightTotal = 5;
+    chords.wrongTotal = 1;
+    chords.bestTime = 187;
+    ScoreRecord& notes = t[1][0][1];
+    notes.noteStats[0] = {0, 0, 2}; // asked, never answered
+    notes.noteStats[7] = {4, 0, 4};
+    notes.rightTotal = 4;
+    writeBytes(file(), encodeScores(t));
+
+    THighScore s = store();
+    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_TRUE(movedAside().empty());
+    EXPECT_EQ(encodeScores(s.storedScores()), encodeScores(t));
+    std::string text;
+    s.chordStatInfo(2, 4, 3, text);
+    // Never above 100 %, however the counts fell.
+    EXPECT_NE(text.find(": 100.00%"), std::string::npos) << text;
+    EXPECT_NE(text.find(": 33.33%"), std::string::npos) << text;
+    EXPECT_EQ(text.find("200"), std::string::npos) << text;
+    s.noteStatInfo(1, 0, 1, text);
+    EXPECT_NE(text.find(": 0.00%"), std::string::npos) << text;
+
+    // A run folded in adds to them, and the file is still read silently.
+    s.updateCurrentScore(2, 4, 3, 3, 14, true);
+    s.updateHighScore();
+    const THighScore again = store();
+    EXPECT_TRUE(messages.messages().empty());
+    const ItemStat kept = again.storedScores()[2][4][3].chordStats[14];
+    EXPECT_EQ(kept.right, 4);
+    EXPECT_EQ(kept.wrong, 1);
+    EXPECT_EQ(kept.asked, 10);
 }
 
 struct Damage {
@@ -277,12 +318,15 @@ INSTANTIATE_TEST_SUITE_P(
                [](ScoreRecord& r) {
                    r.intervalStats[1] = {0, 0, -1};
                }},
-        Damage{"NoteAskedTooFew", 1, 0, 1, [](ScoreRecord& r) { --r.noteStats[0].asked; }},
-        Damage{"IntervalAskedTooMany", 2, 11, 3,
-               [](ScoreRecord& r) { ++r.intervalStats[15].asked; }},
-        Damage{"ChordAskedNeverAnswered", 2, 4, 2,
+        Damage{"RightTotalAboveAnyPlausibleCount", 1, 0, 1,
+               [](ScoreRecord& r) { r.rightTotal = MaxCount + 1; }},
+        Damage{"NoteAskedAboveAnyPlausibleCount", 2, 11, 3,
                [](ScoreRecord& r) {
-                   r.chordStats[1] = {0, 0, 1};
+                   r.noteStats[4] = {3, 4, std::numeric_limits<std::int32_t>::max()};
+               }},
+        Damage{"ChordWrongAboveAnyPlausibleCount", 2, 4, 2,
+               [](ScoreRecord& r) {
+                   r.chordStats[1] = {0, 1'000'000'000, 1'000'000'000};
                }},
         Damage{"BestTime10000", 1, 0, 1, [](ScoreRecord& r) { r.bestTime = 10000; }},
         Damage{"NegativeBestTime", 2, 11, 3, [](ScoreRecord& r) { r.bestTime = -1; }}),
@@ -291,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Highscore, ALongerFileWithDamagedCountersIsMovedAsideWhole)
 {
     ScoreTable t = distinctTable();
-    t[1][2][3].noteStats[1].asked = 0;
+    t[1][2][3].noteStats[1].asked = -5;
     Bytes bytes = encodeScores(t);
     bytes.resize(40000, 0xAB);
     writeBytes(file(), bytes);
@@ -528,11 +572,12 @@ TEST_F(Highscore, BestTimesKeepTheFastestRun)
     EXPECT_EQ(z.storedBestTime(1, 0, 2), 300);
 }
 
-// A damaged file may hold counters at the top of their range; an answer
-// must not turn them negative (found by fuzz/score_file).
+// A file may hold counters at the top of their range; an answer must not
+// take them past it (found by fuzz/score_file, when they could reach the
+// top of the 32-bit range and wrap).
 TEST_F(Highscore, CountersAtTheTopOfTheirRangeStayThere)
 {
-    constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t Max = MaxCount;
     ScoreTable full;
     ScoreRecord& r = full[2][7][3];
     r.rightTotal = Max;

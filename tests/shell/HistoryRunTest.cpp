@@ -7,6 +7,9 @@
 #include "shell/ProgressWindow.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+
+#include <cstdio>
 
 #include <map>
 
@@ -45,6 +48,55 @@ TEST_F(MainWindow, EveryAnswerOfARunIsInTheHistoryOnceItEnds)
     EXPECT_EQ(right, 75);
     // The score file tells the same.
     EXPECT_EQ(sheet().scores().storedScores()[1][0][1].rightTotal, 75);
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+// Another program may read history.sqlite while the trainer runs, before
+// and after the export's file dialog has looked into the working folder
+// (which opens and closes the files it shows: POSIX locks of the whole
+// process went with that close). No answer may end up where nobody reads it.
+TEST_F(MainWindow, AnExportsFileDialogAndAnotherReaderLoseNoAnswers)
+{
+    const auto countInAnotherProgram = [&] {
+        const std::string command = std::string(COUNT_ANSWERS_PROGRAM) + " '" +
+                                    (folder / history::HistoryFileName).string() + "'";
+        FILE* out = popen(command.c_str(), "r");
+        int rows = -2;
+        if (out == nullptr || std::fscanf(out, "%d", &rows) != 1)
+            rows = -2;
+        if (out != nullptr)
+            pclose(out);
+        return rows;
+    };
+    TfMain& w = open();
+    click(w.bStart);
+    ASSERT_EQ(playWholeRun(true), 100);
+    EXPECT_EQ(countInAnotherProgram(), 100);
+
+    click(w.bProgress);
+    ASSERT_NE(w.progressWindow, nullptr);
+    ProgressWindow& progress = *w.progressWindow;
+    bool looked = false;
+    progress.chooseSaveFile = [&](const QString& suggested) {
+        // The dialog a player sees, in the working folder, cancelled once
+        // it has shown the folder's files.
+        QFileDialog dialog(&progress, QStringLiteral("Export the history"),
+                           QString::fromStdString(folder.string()));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.selectFile(suggested);
+        dialog.show();
+        QTest::qWait(1500);
+        looked = true;
+        dialog.reject();
+        return QString();
+    };
+    progress.exportWhole->trigger();
+    ASSERT_TRUE(looked);
+    EXPECT_EQ(countInAnotherProgram(), 100);
+
+    click(w.bStart);
+    ASSERT_EQ(playWholeRun(false), 100);
+    EXPECT_EQ(countInAnotherProgram(), 200) << "the second run went where nobody reads it";
     EXPECT_TRUE(messages.messages().empty());
 }
 
@@ -118,8 +170,8 @@ TEST_F(MainWindow, TheProgressWindowShowsWhatIsPractisedAndFollowsRunsAndChoices
     EXPECT_EQ(progress.figures().total.right, 50);
     EXPECT_EQ(progress.figures().streakDays, 1);
 
-    // A run played with the window open is in it when the run ends, a
-    // Reset's answers too.
+    // A run played with the window open is in it when the run ends; a run
+    // stopped by Reset leaves nothing, answered or not.
     click(w.bStart);
     ASSERT_EQ(playWholeRun(true), 100);
     EXPECT_EQ(progress.figures().total.asked, 200);
@@ -131,7 +183,7 @@ TEST_F(MainWindow, TheProgressWindowShowsWhatIsPractisedAndFollowsRunsAndChoices
             answerAsked(true);
     }
     click(w.bReset);
-    EXPECT_EQ(progress.figures().total.asked, 201);
+    EXPECT_EQ(progress.figures().total.asked, 200);
 
     // Another choice on the panel shows that one.
     w.practicePanel->staff->setCurrentIndex(1);

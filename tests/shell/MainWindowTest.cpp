@@ -193,7 +193,7 @@ TEST_F(MainWindow, StartWhileRunningPausesAndAgainResumes)
     EXPECT_EQ(sheet().itemX(newest), x);
 
     tick();
-    EXPECT_EQ(w.lTime->text(), "91 sec."); // the pause counts
+    EXPECT_EQ(w.lTime->text(), "31 sec."); // the pause does not count
     EXPECT_EQ(sheet().itemX(newest), x - 5);
 }
 

@@ -162,12 +162,12 @@ TEST_F(Piano, APressHighlightsTheKeyAndTheReleaseOfTheOneKeyNeededJudgesIt)
     piano.imgPianoMouseUp(*session, 38, 10);
     EXPECT_EQ(markOf(1), engine::WrongSprite);
     EXPECT_EQ(pianoImage.layerCount(), 0);
-    EXPECT_EQ(piano.collectedKeys, 0);
+    EXPECT_TRUE(piano.collectedKeys().empty());
 }
 
-// A chord is answered key by key: each click collects a pitch class (in
-// any octave), a second click on one takes it back, and the answer is
-// judged once as many are collected as the chord has.
+// A chord is answered key by key: each click collects a key (of any
+// octave), a second click on it takes it back, and the answer is judged
+// once as many are collected as the chord has notes.
 TEST_F(Piano, AChordIsCollectedKeyByKeyAndJudgedWhenComplete)
 {
     engine::KindFilter majorOnly;
@@ -192,8 +192,8 @@ TEST_F(Piano, AChordIsCollectedKeyByKeyAndJudgedWhenComplete)
     ASSERT_EQ(chord.size(), 3u) << "a major triad";
 
     clickClass(chord[0]);
-    clickClass(chord[0], 1); // the same pitch class an octave up: taken back
-    EXPECT_EQ(piano.collectedKeys, 0);
+    clickClass(chord[0]); // the same key again: taken back
+    EXPECT_TRUE(piano.collectedKeys().empty());
     EXPECT_EQ(pianoImage.layerCount(), 0);
     clickClass(chord[0]);
     clickClass(chord[1], 2);
@@ -214,6 +214,29 @@ TEST_F(Piano, AChordIsCollectedKeyByKeyAndJudgedWhenComplete)
     EXPECT_EQ(markOf(2), engine::WrongSprite);
 }
 
+// An octave's two notes share a class: the first of its keys is not yet an
+// answer, and a second key of the class (any octave) completes it.
+TEST_F(Piano, AnOctaveWantsTwoKeysOfItsClass)
+{
+    engine::KindFilter octaves;
+    octaves.set(15);
+    session->prepareRun(engine::RunSettings{.kind = engine::ExerciseKind::Intervals,
+                                            .key = 0,
+                                            .clef = engine::ClefSetting::Treble,
+                                            .intervalFilter = octaves});
+    session->Go();
+    const int pc = std::countr_zero(session->askedPitchClasses());
+    ASSERT_EQ(session->askedNoteCount(), 2);
+    const PianoPoint p = pianoPointOf(pc);
+    click(p.x, p.y);
+    EXPECT_EQ(markOf(1), engine::PointerSprite) << "one key of two: not judged yet";
+    EXPECT_EQ(piano.highlightCount(), 1);
+    click(p.x + 2 * 140, p.y); // the same class two octaves up
+    EXPECT_EQ(markOf(1), engine::RightSprite);
+    EXPECT_EQ(current().rightTotal, 1);
+    EXPECT_EQ(pianoImage.layerCount(), 0);
+}
+
 TEST_F(Piano, AnAnswerCollectedForAQuestionThatLeftIsDropped)
 {
     engine::KindFilter all;
@@ -226,10 +249,10 @@ TEST_F(Piano, AnAnswerCollectedForAQuestionThatLeftIsDropped)
     const std::uint16_t first = session->askedPitchClasses();
     const int pc = std::countr_zero(first);
     click(pianoPointOf(pc).x, pianoPointOf(pc).y);
-    EXPECT_EQ(piano.collectedKeys, 1u << pc);
+    EXPECT_EQ(piano.collectedKeys(), std::vector<int>{TPiano::LowestPitch + 12 + pc});
     engine::SessionProbe::asked(*session) = -99; // the question moved on
     piano.followQuestion(*session);
-    EXPECT_EQ(piano.collectedKeys, 0);
+    EXPECT_TRUE(piano.collectedKeys().empty());
     EXPECT_EQ(pianoImage.layerCount(), 0);
 }
 

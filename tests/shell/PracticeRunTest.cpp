@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -23,46 +24,79 @@ namespace {
 constexpr std::array<Qt::Key, 12> LowerRow{Qt::Key_Z, Qt::Key_S, Qt::Key_X, Qt::Key_D,
                                            Qt::Key_C, Qt::Key_V, Qt::Key_G, Qt::Key_B,
                                            Qt::Key_H, Qt::Key_N, Qt::Key_J, Qt::Key_M};
-
-std::vector<int> classesOf(std::uint16_t mask)
-{
-    std::vector<int> out;
-    for (int pc = 0; pc < 12; ++pc)
-        if ((mask >> pc) & 1u)
-            out.push_back(pc);
-    return out;
-}
+// The upper row, an octave higher.
+constexpr std::array<Qt::Key, 12> UpperRow{Qt::Key_Q, Qt::Key_2, Qt::Key_W, Qt::Key_3,
+                                           Qt::Key_E, Qt::Key_R, Qt::Key_5, Qt::Key_T,
+                                           Qt::Key_6, Qt::Key_Y, Qt::Key_7, Qt::Key_U};
 
 class PracticeRun : public MainWindow, public ::testing::WithParamInterface<engine::ExerciseKind> {
 protected:
-    // The asked question's pitch classes, or one of them a semitone off.
+    // A key for each note of the asked question (a class that comes twice
+    // gets a key in another octave), or the last of them a semitone off,
+    // onto a class the question does not have.
     std::vector<int> answerFor(bool right)
     {
-        std::vector<int> classes = classesOf(sheet().askedPitchClasses());
-        if (!right) {
-            const std::uint16_t mask = sheet().askedPitchClasses();
-            int off = (classes.back() + 1) % 12;
+        std::vector<int> pitches;
+        const std::uint16_t mask = sheet().askedPitchClasses();
+        for (const int p : sheet().askedPitches()) {
+            const int pc = p % 12;
+            int octave = 0;
+            while (std::find(pitches.begin(), pitches.end(), 60 + pc + 12 * octave) !=
+                   pitches.end())
+                ++octave;
+            pitches.push_back(60 + pc + 12 * octave);
+        }
+        if (!right && !pitches.empty()) {
+            int off = (pitches.back() % 12 + 1) % 12;
             while ((mask >> off) & 1u)
                 off = (off + 1) % 12;
-            classes.back() = off;
+            pitches.back() = 60 + off;
         }
-        return classes;
+        return pitches;
     }
     void answerWithTheMouse(bool right)
     {
-        for (const int pc : answerFor(right)) {
-            const QPoint at = keyFor(pc);
+        for (const int p : answerFor(right)) {
+            // The picture's second octave is C4's.
+            const QPoint at = keyFor(p % 12) + QPoint(140 * (p / 12 - 5), 0);
             QTest::mousePress(window->imgPiano, Qt::LeftButton, {}, at);
             QTest::mouseRelease(window->imgPiano, Qt::LeftButton, {}, at);
         }
     }
     void answerWithTheKeyboard(bool right)
     {
-        const std::vector<int> classes = answerFor(right);
-        for (const int pc : classes)
-            QTest::keyPress(window.get(), LowerRow[static_cast<std::size_t>(pc)]);
-        for (const int pc : classes)
-            QTest::keyRelease(window.get(), LowerRow[static_cast<std::size_t>(pc)]);
+        // The lower row from C4, the upper from C5; a third C is the upper
+        // row's last key, and a class wanted three times otherwise takes
+        // another of the question's classes.
+        std::vector<int> keys;
+        for (const int p : answerFor(right)) {
+            const int pc = p % 12;
+            const int octave = p / 12 - 5;
+            if (octave == 0)
+                keys.push_back(LowerRow[static_cast<std::size_t>(pc)]);
+            else if (octave == 1)
+                keys.push_back(UpperRow[static_cast<std::size_t>(pc)]);
+            else if (pc == 0)
+                keys.push_back(Qt::Key_I);
+            else
+                keys.push_back(unusedKey(keys));
+        }
+        for (const int k : keys)
+            QTest::keyPress(window.get(), static_cast<Qt::Key>(k));
+        for (const int k : keys)
+            QTest::keyRelease(window.get(), static_cast<Qt::Key>(k));
+    }
+    // A key of the upper row for a class of the question, not yet pressed.
+    int unusedKey(const std::vector<int>& pressed)
+    {
+        const std::uint16_t mask = sheet().askedPitchClasses();
+        for (int pc = 0; pc < 12; ++pc) {
+            const int k = UpperRow[static_cast<std::size_t>(pc)];
+            if (((mask >> pc) & 1u) &&
+                std::find(pressed.begin(), pressed.end(), k) == pressed.end())
+                return k;
+        }
+        return Qt::Key_I;
     }
 };
 
@@ -74,10 +108,9 @@ TEST_P(PracticeRun, ChosenOnThePanelAndAnsweredByMouseAndKeyboardIsScoredWhereIt
     panel.exercise->setCurrentIndex(static_cast<int>(kind));
     if (panel.key->isEnabled())
         panel.key->setCurrentIndex(2); // D major
-    // Both staves; scales on the bass staff, as on both they score each
-    // staff's note apart.
+    // Both staves: a scale's note on each staff is one question, one count.
     if (panel.staff->isEnabled())
-        panel.staff->setCurrentIndex(panel.octaves->isVisible() ? 1 : 2);
+        panel.staff->setCurrentIndex(2);
     if (panel.octaves->isVisible())
         panel.octaves->setCurrentIndex(1);
     const engine::PracticeChoice choice = w.vars.practice;

@@ -243,8 +243,9 @@ struct Question {
     Plan plan = Plan::None;
     notation::PitchSet pitches = 0; // the keys that answer it
     int keysNeeded = 0;
-    // Score entries a judgement makes: one per scored voice, with its item
-    // type and id.
+    // What a judgement scores: each item of its scored voices once, by type
+    // and id (a scale's note on both staves is one), and the question once
+    // in the totals when it has any.
     int units = 0;
     std::array<std::pair<int, int>, 2> scored{};
     Verdict verdict = Verdict::None; // as the score store showed it
@@ -392,8 +393,9 @@ bool countersEmpty(const scores::ScoreRecord& r)
 // The score entries of one judgement of q, as the store should count them.
 void addJudgement(scores::ScoreRecord& r, const Question& q, bool right)
 {
-    for (int u = 0; u < q.units; ++u) {
+    if (q.units > 0)
         (right ? r.rightTotal : r.wrongTotal) += 1;
+    for (int u = 0; u < q.units; ++u) {
         const auto [type, id] = q.scored[static_cast<std::size_t>(u)];
         scores::ItemStat* s = nullptr;
         if (type == 1 && r.noteStats.contains(id))
@@ -609,7 +611,9 @@ private:
                 const int id = it.kind() == engine::ItemKind::Note ? it.note()->getPitchClass()
                                : it.kind() == engine::ItemKind::Interval ? it.interval()->getKind()
                                                                          : it.chord()->getKind();
-                qu.scored[static_cast<std::size_t>(qu.units++)] = {type, id};
+                const std::pair<int, int> scored{type, id};
+                if (qu.units == 0 || qu.scored[0] != scored)
+                    qu.scored[static_cast<std::size_t>(qu.units++)] = scored;
             }
         }
     }
@@ -759,7 +763,7 @@ private:
     }
 
     // The current table grows only by the first judgement of the one
-    // question the event may judge, by exactly that question's voices.
+    // question the event may judge, by one answer when it counts.
     void checkScoring(const Event& e)
     {
         const scores::ScoreRecord& now = currentRecord();
@@ -778,10 +782,10 @@ private:
                 throw SoakFailure(which + " was scored again (" + std::to_string(grew) +
                                   " answers) after it was scored " +
                                   (qu.verdict == Verdict::Right ? "right" : "wrong"));
-            if (grew != qu.units)
+            if (grew != (qu.units > 0 ? 1 : 0))
                 throw SoakFailure(which + " was scored with " + std::to_string(grew) +
                                   " answers; it has " + std::to_string(qu.units) +
-                                  " scored voices");
+                                  " scored items and counts once");
             const bool right = now.rightTotal != expected_.rightTotal;
             if (e.kind == Event::Click && right != e.right)
                 throw SoakFailure(which + " was clicked " + (e.right ? "right" : "wrong") +
@@ -1352,10 +1356,12 @@ private:
     // stored table grew by just those answers.
     void checkScores()
     {
-        std::int64_t voices = 0;
+        std::int64_t voices = 0; // questions that count
+        std::int64_t items = 0;
         for (int q = 1; q <= n_; ++q) {
             const Question& qu = question(q);
-            voices += qu.units;
+            voices += qu.units > 0 ? 1 : 0;
+            items += qu.units;
             if (qu.units > 0 && qu.verdict == Verdict::None)
                 throw SoakFailure("question " + std::to_string(q) + " of " + std::to_string(n_) +
                                   " was never scored");
@@ -1377,7 +1383,7 @@ private:
         expectEq("answers added to the whole stored table",
                  tableTotal(after) - tableTotal(storedBefore_), voices);
         expectEq("answers added to the record's per-item counts",
-                 itemStatTotal(is) - itemStatTotal(was), voices);
+                 itemStatTotal(is) - itemStatTotal(was), items);
         scores::ScoreRecord want = was;
         addRecord(want, expected_);
         const std::string differs = counterDifference(is, want);

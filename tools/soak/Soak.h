@@ -12,7 +12,7 @@
 // After every event (a tick, a click, a MIDI message, a pause, a Reset) it
 // checks that the question asked is one on the staff and shows its pointer,
 // that the score store's current table grew only by the first judgement of
-// one question, by exactly the question's scored voices, and that the keys
+// one question, by one answer with each of its items counted once, and that the keys
 // the session counts as held are the keys down. After every run it checks
 // that every question was scored exactly once, that the best time was kept
 // only for a run answered at least 90 % right, that the session is idle
