@@ -13,8 +13,7 @@ bool sizeFits(int percent, int inUse, QSize room, QMargins frame)
         return percent <= 100;
     const double ratio = static_cast<double>(percent) / inUse;
     const double width = std::ceil(MainWindowSize.width() * ratio) + frame.left() + frame.right();
-    const double height =
-        std::ceil(MainWindowSize.height() * ratio) + frame.top() + frame.bottom();
+    const double height = std::ceil(MainWindowSize.height() * ratio) + frame.top() + frame.bottom();
     return width <= room.width() && height <= room.height();
 }
 
