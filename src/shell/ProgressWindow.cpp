@@ -7,11 +7,11 @@
 
 #include <QAction>
 #include <QBrush>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QDateTime>
-#include <QDateTimeAxis>
+#include <QDate>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -72,11 +72,10 @@ QString percentText(const Figures& f)
     return QString::number(std::lround(f.accuracy() * 100)) + " %";
 }
 
-// The x of a day on the charts: its local noon.
-qint64 chartX(std::int64_t day)
-{
-    return QDateTime(QDate(1970, 1, 1).addDays(day), QTime(12, 0)).toMSecsSinceEpoch();
-}
+// The x of a day on the charts: its number.
+double chartX(std::int64_t day) { return static_cast<double>(day); }
+
+QDate dateOf(std::int64_t day) { return QDate(1970, 1, 1).addDays(day); }
 
 // --- The heat map's geometry ------------------------------------------------
 // 5 px a diatonic step; the treble staff's lines are E4..F5, the bass
@@ -443,6 +442,76 @@ void NoteHeatMap::paintEvent(QPaintEvent*)
     painter.drawText(x + 30, LegendTop + 26, QStringLiteral("never asked"));
 }
 
+// --- The charts' day axis ------------------------------------------------------
+
+double chartPadDays(std::int64_t firstDay, std::int64_t lastDay)
+{
+    // Half a day keeps the first and the last day off the edges; over a
+    // long range half a day is less than a marker, so a fiftieth of the
+    // range (a plot some 230 pixels wide gives 4.6 of them) keeps the edge
+    // markers whole.
+    const auto days = static_cast<double>(std::max<std::int64_t>(lastDay - firstDay, 0) + 1);
+    return std::max(0.5, days / 50.0);
+}
+
+std::vector<DayTick> dayTicks(std::int64_t firstDay, std::int64_t lastDay)
+{
+    std::vector<DayTick> ticks;
+    if (lastDay < firstDay)
+        return ticks;
+    const std::int64_t days = lastDay - firstDay + 1;
+    const QDate first = dateOf(firstDay);
+    const QDate last = dateOf(lastDay);
+    const auto dayOf = [](const QDate& date) { return QDate(1970, 1, 1).daysTo(date); };
+    if (days <= MaxDailyTicks) {
+        // Every day, by its number: the axis's title names the months.
+        for (QDate d = first; d <= last; d = d.addDays(1))
+            ticks.push_back({dayOf(d), QString::number(d.day())});
+        return ticks;
+    }
+    if (days <= MaxWeeklyDays) {
+        // Whole weeks: every Monday.
+        for (QDate d = first.addDays((8 - first.dayOfWeek()) % 7); d <= last; d = d.addDays(7))
+            ticks.push_back({dayOf(d), d.toString(QStringLiteral("d MMM"))});
+        return ticks;
+    }
+    // Months: the first of every one, or of every second, third, sixth or
+    // twelfth, so that no more than MaxMonthTicks are labelled.
+    const int months = (last.year() - first.year()) * 12 + last.month() - first.month() + 1;
+    int step = 1;
+    for (const int s : {1, 2, 3, 6, 12}) {
+        step = s;
+        if ((months + s - 1) / s <= MaxMonthTicks)
+            break;
+    }
+    while ((months + step - 1) / step > MaxMonthTicks)
+        step += 12;
+    // On month steps the firsts of January, April, July or October; on
+    // whole years every January.
+    QDate d(first.year(), first.month(), 1);
+    if (d < first)
+        d = d.addMonths(1);
+    while ((d.month() - 1) % std::min(step, 12) != 0)
+        d = d.addMonths(1);
+    const bool years = step >= 12;
+    for (; d <= last; d = d.addMonths(step))
+        ticks.push_back({dayOf(d), years ? d.toString(QStringLiteral("yyyy"))
+                                         : d.toString(QStringLiteral("MMM yy"))});
+    return ticks;
+}
+
+QString rangeText(std::int64_t firstDay, std::int64_t lastDay)
+{
+    const QDate first = dateOf(firstDay);
+    const QDate last = dateOf(std::max(firstDay, lastDay));
+    const QString end = last.toString(QStringLiteral("d MMM yyyy"));
+    if (first == last)
+        return end;
+    if (first.year() != last.year())
+        return first.toString(QStringLiteral("d MMM yyyy")) + QStringLiteral(" \u2013 ") + end;
+    return first.toString(QStringLiteral("d MMM")) + QStringLiteral(" \u2013 ") + end;
+}
+
 // --- ProgressWindow -----------------------------------------------------------
 
 namespace {
@@ -456,8 +525,9 @@ QChartView* makeChart(QWidget* parent, const char* name, const char* title, QLin
     series = new QLineSeries(chart);
     series->setPointsVisible(true);
     chart->addSeries(series);
-    auto* x = new QDateTimeAxis(chart);
-    x->setFormat(QStringLiteral("d MMM"));
+    // Labels at the days themselves, not spread evenly over the range.
+    auto* x = new QCategoryAxis(chart);
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     auto* y = new QValueAxis(chart);
     y->setTitleText(QString::fromUtf8(unit));
     y->setLabelFormat(QString::fromUtf8(labelFormat));
@@ -479,13 +549,21 @@ void setAxes(QLineSeries* series, const history::ProgressFigures& f, double yTop
 {
     const auto axes = series->attachedAxes();
     for (QAbstractAxis* axis : axes) {
-        if (auto* x = qobject_cast<QDateTimeAxis*>(axis)) {
-            x->setRange(QDateTime::fromMSecsSinceEpoch(chartX(f.firstDay) - 12 * 3'600'000),
-                        QDateTime::fromMSecsSinceEpoch(chartX(f.lastDay) + 12 * 3'600'000));
-            const std::int64_t days = f.lastDay - f.firstDay + 1;
-            // Level labels as wide as "28 Feb" side by side fit five.
-            x->setTickCount(static_cast<int>(std::clamp<std::int64_t>(days + 1, 2, 5)));
-            x->setFormat(days > 60 ? QStringLiteral("MMM yy") : QStringLiteral("d MMM"));
+        if (auto* x = qobject_cast<QCategoryAxis*>(axis)) {
+            const double pad = chartPadDays(f.firstDay, f.lastDay);
+            for (const QString& label : x->categoriesLabels())
+                x->remove(label);
+            const std::vector<DayTick> ticks = dayTicks(f.firstDay, f.lastDay);
+            // A label gets the width of its category: the first one, which
+            // begins at the start value, is given as much room as the others.
+            const double step =
+                ticks.size() > 1 ? chartX(ticks[1].day) - chartX(ticks[0].day) : 1.0;
+            x->setStartValue(ticks.empty() ? chartX(f.firstDay) - pad
+                                           : chartX(ticks.front().day) - step);
+            for (const DayTick& tick : ticks)
+                x->append(tick.label, chartX(tick.day));
+            x->setRange(chartX(f.firstDay) - pad, chartX(f.lastDay) + pad);
+            x->setTitleText(rangeText(f.firstDay, f.lastDay));
         } else if (auto* y = qobject_cast<QValueAxis*>(axis)) {
             y->setRange(0, yTop);
             y->setTickCount(5);

@@ -32,6 +32,25 @@ class QTableWidget;
 
 namespace shell {
 
+// The x axis of the Progress window's charts, one value per day.
+// Every day is labelled (by its number) over a short range, whole weeks (Mondays) over a
+// month, and the firsts of months over longer ones.
+inline constexpr std::int64_t MaxDailyTicks = 10;
+inline constexpr std::int64_t MaxWeeklyDays = 35;
+inline constexpr int MaxMonthTicks = 6;
+
+struct DayTick {
+    std::int64_t day; // days since 1 January 1970
+    QString label;
+};
+// The labelled days of the range firstDay..lastDay, in order.
+std::vector<DayTick> dayTicks(std::int64_t firstDay, std::int64_t lastDay);
+// The range as the axis's title names it: "26 Feb \u2013 4 Mar 2026".
+QString rangeText(std::int64_t firstDay, std::int64_t lastDay);
+// How far the axis reaches past the first and the last day, in days, so
+// that their markers are drawn whole.
+double chartPadDays(std::int64_t firstDay, std::int64_t lastDay);
+
 // A heat-map cell's colour: the hue goes from red (none right) through
 // yellow to green (all right), and the slower the median answer the paler
 // the colour, so that a slow note stands out from a quick one of the same

@@ -8,10 +8,13 @@
 #include "platform/qt/QtMessageBoxes.h"
 #include "platform/qt/QtNotifyTarget.h"
 #include "shell/CommandLine.h"
+#include "shell/WindowFit.h"
 #include "shell/uMain.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTimer>
 
 #include <chrono>
@@ -53,6 +56,7 @@ int main(int argc, char* argv[])
     const std::filesystem::path folder = std::filesystem::current_path();
     const QByteArray givenScale = qgetenv("QT_SCALE_FACTOR");
     const bool scaleGiven = qEnvironmentVariableIsSet("QT_SCALE_FACTOR");
+    int sizeInUse = 100;
     {
         int percent = 100;
         try {
@@ -62,6 +66,17 @@ int main(int argc, char* argv[])
         } catch (const std::exception&) {
             // Unreadable settings: the window says so itself.
         }
+        if (percent > 100) {
+            // A size remembered on a larger screen (or under a smaller
+            // desktop scale) may not fit this one: the screen is measured
+            // first, at the desktop's scale alone, and the largest size that
+            // fits is taken for this start. The file keeps the choice.
+            QGuiApplication probe(argc, argv);
+            if (const QScreen* screen = QGuiApplication::primaryScreen())
+                percent = shell::largestFittingSize(
+                    percent, 100, screen->availableGeometry().size(), shell::FrameAllowance);
+        }
+        sizeInUse = percent;
         const std::string factor = shell::scaleFactorFor(givenScale.toStdString(), percent);
         if (!factor.empty())
             qputenv("QT_SCALE_FACTOR", QByteArray::fromStdString(factor));
@@ -76,8 +91,8 @@ int main(int argc, char* argv[])
     platform::qt::QtNotifyTargets targets;
     platform::qt::QtMessageBoxes startupMessages;
 
-    std::unique_ptr<shell::TfMain> fMain =
-        shell::createMainWindow({clock, midi, targets, nullptr, folder, {}}, startupMessages);
+    std::unique_ptr<shell::TfMain> fMain = shell::createMainWindow(
+        {clock, midi, targets, nullptr, folder, {}, 0, sizeInUse, {}}, startupMessages);
     if (!fMain)
         return 1;
     fMain->practiseForThisStart(commandLine.choice.over(fMain->vars.practice));

@@ -12,9 +12,22 @@ namespace shell {
 
 namespace {
 
+// How to run the program and how to answer, with every way there is.
 constexpr const char* UsageText = " USAGE\n"
-                                  " o Press 'Start' to start to playing\n"
-                                  " o Press 'Reset' to reset and start over";
+                                  " o Press 'Start' or Space to start; again\n"
+                                  "   to pause and to go on\n"
+                                  " o Press 'Reset' or Escape to reset and\n"
+                                  "   start over\n"
+                                  "\n"
+                                  " ANSWERING the note under the blue pointer\n"
+                                  " o Mouse: click its key on the piano picture.\n"
+                                  "   Intervals and chords: click each note's\n"
+                                  "   key; a second click takes a key back\n"
+                                  " o Computer keyboard, from middle C:\n"
+                                  "   Z S X D C V G B H N J M, and\n"
+                                  "   Q 2 W 3 E R 5 T 6 Y 7 U I the octave above;\n"
+                                  "   hold a chord's keys together\n"
+                                  " o MIDI keyboard: play the notes as written";
 
 // Six lines: a blank one, name and version, the project and its years, two
 // lines about the web site and the site's address.
@@ -41,7 +54,7 @@ TfInfo::TfInfo(TfMain& main, platform::Clock& clock)
     setObjectName(QStringLiteral("fInfo"));
     setWindowTitle(QStringLiteral("Info"));
     bClose = makeButton(this, "Close", 285, 281, 75, 25);
-    mUsage = makeTextBox(this, "mUsage", 21, 17, 315, 101, bodyFont());
+    mUsage = makeTextBox(this, "mUsage", 21, 17, 315, 255, bodyFont());
     mUsage->setPlainText(QString::fromUtf8(UsageText));
     mInfo = makeTextBox(this, "mInfo", 343, 17, 315, 105, bodyFont());
     mInfo->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));

@@ -13,6 +13,7 @@
 #include "shell/PracticePanel.h"
 #include "shell/ProgressWindow.h"
 #include "shell/QtBitmap.h"
+#include "shell/WindowFit.h"
 #include "shell/uInfo.h"
 #include "shell/uStatistics.h"
 #include "skin/SkinManager.h"
@@ -30,10 +31,13 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -78,21 +82,24 @@ std::filesystem::path installedPack()
     return {};
 }
 
-// How to get the shipped sprite pack back into `workFolder`. The launcher
-// (installed as tessaly-notes, started by scripts/run in the source folder)
-// copies it in when the player's copy is missing, empty or not a file.
-std::string packRestoreLine(const std::filesystem::path& workFolder)
+// What a player does about a sprite pack in `workFolder` that is missing or
+// `damaged`. The program's launcher (tessaly-notes, which the menu entry
+// starts) copies the shipped pack in when the player's copy is missing or
+// empty; a damaged one is the player's to delete.
+std::string packAdvice(const std::filesystem::path& workFolder, bool damaged)
 {
-    const std::string tail = ", which puts " + std::string(resources::PackFileName) +
-                             " back when it is missing, empty or not a file, or copy ";
+    const std::filesystem::path pack = workFolder / resources::PackFileName;
+    std::string text =
+        damaged ? "The file is damaged. Delete " + pack.string() +
+                      ": Tessaly Notes copies its own sprite pack in again the next time it "
+                      "starts from its menu entry or the tessaly-notes command."
+                : "Tessaly Notes copies its own sprite pack into " + workFolder.string() +
+                      " when it starts from its menu entry or the tessaly-notes command.";
+    text += " If this message comes back, reinstall Tessaly Notes";
     const std::filesystem::path shipped = installedPack();
     if (!shipped.empty())
-        return "To get the shipped sprite pack back, start Tessaly Notes with its launcher, "
-               "tessaly-notes" +
-               tail + shipped.string() + " into " + workFolder.string() + ".";
-    return "To get the shipped sprite pack back, start Tessaly Notes with scripts/run in its "
-           "source folder" +
-           tail + "data/keyresources.dat from the source folder into " + workFolder.string() + ".";
+        text += ", or copy " + shipped.string() + " into " + workFolder.string();
+    return text + ".";
 }
 
 } // namespace
@@ -159,15 +166,24 @@ std::string scoreSaveErrorText(const std::exception& error)
     return text + errorWithReason(error);
 }
 
+std::string unwrittenAnswersText(std::size_t count)
+{
+    const std::string answers = count == 1 ? "One answer of this session"
+                                           : std::to_string(count) + " answers of this session";
+    return answers + " could not be written to the practice history (" +
+           std::string(history::HistoryFileName) +
+           ") and will be lost when Tessaly - Notes closes. Close anyway?";
+}
+
 std::string startupErrorText(const std::exception& error, const std::filesystem::path& workFolder)
 {
     // "Cannot open file <path>"
     if (dynamic_cast<const resources::EFOpenError*>(&error) != nullptr)
-        return error.what() + std::string("\n\n") + packRestoreLine(workFolder);
+        return error.what() + std::string("\n\n") + packAdvice(workFolder, false);
     if (dynamic_cast<const resources::EPackError*>(&error) != nullptr) {
         const std::filesystem::path pack = workFolder / resources::PackFileName;
         return "Error reading " + pack.string() + ": " + error.what() + "\n\n" +
-               packRestoreLine(workFolder);
+               packAdvice(workFolder, true);
     }
     if (dynamic_cast<const platform::FileError*>(&error) != nullptr)
         return scoreSaveErrorText(error);
@@ -232,7 +248,7 @@ QuestionText questionTextOf(engine::ExerciseKind kind)
         return {"Which note of the scale is this?",
                 "Play the scale one note at a time, as the notes come."};
     default:
-        return {"What note is this?", "Click on any corresponding note name on the piano."};
+        return {"What note is this?", "Click its key on the piano, or play it on a keyboard."};
     }
 }
 
@@ -273,7 +289,7 @@ void TfMain::buildControls()
 {
     setWindowTitle(QString::fromUtf8(ApplicationTitle));
     move(198, 123);
-    setFixedSize(700, 625);
+    setFixedSize(MainWindowSize);
     setFont(bodyFont());
     QPalette face = palette(); // button-face background
     face.setColor(QPalette::Window, face.color(QPalette::Button));
@@ -390,7 +406,9 @@ void TfMain::loadSettings()
     vars.practice = engine::readPracticeChoice(*vars.settingsFile);
     vars.midiChoice = engine::readMidiChoice(*vars.settingsFile);
     vars.sizePercent =
-        sizePercentFrom(vars.settingsFile->ReadString(SettingsSection, SizeKey, "100"));
+        services_.sizePercent > 0
+            ? services_.sizePercent
+            : sizePercentFrom(vars.settingsFile->ReadString(SettingsSection, SizeKey, "100"));
     cbSize->setCurrentIndex(cbSize->findData(vars.sizePercent));
 }
 
@@ -515,6 +533,60 @@ void TfMain::FormShow()
     createObjects();
     ColorOthers();
     showPractice();
+    placeOnScreen();
+    offerSizes();
+    if (!followsScreen_ && windowHandle() != nullptr) {
+        // Moved to another screen, the window offers what fits there.
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { offerSizes(); });
+        followsScreen_ = true;
+    }
+}
+
+QRect TfMain::screenRoom() const
+{
+    if (services_.screenRoom)
+        return services_.screenRoom();
+    const QScreen* shown = screen();
+    return shown != nullptr ? shown->availableGeometry() : QRect();
+}
+
+namespace {
+
+// The window system's frame around `window`, or what one usually takes while
+// there is none to measure.
+QMargins frameOf(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    if (frame == inner)
+        return FrameAllowance;
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+} // namespace
+
+void TfMain::offerSizes()
+{
+    std::vector<int> sizes = fittingSizes(vars.sizePercent, screenRoom().size(), frameOf(*this));
+    // The size in use is shown as it is, fitting or not.
+    if (std::find(sizes.begin(), sizes.end(), vars.sizePercent) == sizes.end()) {
+        sizes.push_back(vars.sizePercent);
+        std::sort(sizes.begin(), sizes.end());
+    }
+    const QSignalBlocker quiet(cbSize);
+    cbSize->clear();
+    for (const int percent : sizes)
+        cbSize->addItem(QStringLiteral("%1 %").arg(percent), percent);
+    cbSize->setCurrentIndex(cbSize->findData(vars.sizePercent));
+}
+
+void TfMain::placeOnScreen()
+{
+    // A window's pos() is where its frame begins.
+    const QPoint placed = placeInside(screenRoom(), size().grownBy(frameOf(*this)), pos());
+    if (placed != pos())
+        move(placed);
 }
 
 void TfMain::practiceChanged(const engine::PracticeChoice& choice)
@@ -601,6 +673,19 @@ void TfMain::closeEvent(QCloseEvent* event)
             return;
         }
     }
+    // Answers the history could not take wait in memory; closing loses them.
+    // They are tried once more first. Only a close someone is there for
+    // asks: the player's, or the restart they asked for.
+    if ((event->spontaneous() || restartAsked_) && objectsCreated && vars.history->waiting() > 0 &&
+        !vars.history->flush()) {
+        const bool ticking = ThreadedTimer.Enabled();
+        ThreadedTimer.setEnabled(false);
+        if (!messages().askYesNoDefaultNo(unwrittenAnswersText(vars.history->waiting()))) {
+            ThreadedTimer.setEnabled(ticking);
+            event->ignore();
+            return;
+        }
+    }
     ThreadedTimer.setEnabled(false);
     FormClose();
     QWidget::closeEvent(event);
@@ -674,23 +759,42 @@ void TfMain::bSkinClick()
 
 void TfMain::sizeChosen(int percent)
 {
-    if (percent == vars.sizePercent)
+    const int inUse = vars.sizePercent;
+    if (percent == inUse)
         return;
-    try {
-        vars.settingsFile->WriteString(SettingsSection, SizeKey, std::to_string(percent));
+    const auto showInUse = [this, inUse] { cbSize->setCurrentIndex(cbSize->findData(inUse)); };
+    // Nothing is written before the player says Yes: No keeps the size the
+    // window has, now and at the next start.
+    if (!messages().askYesNo("The window takes its new size when Tessaly - Notes starts again.\n\n"
+                             "Restart it now? No keeps the size it has.")) {
+        showInUse();
+        return;
+    }
+    const std::string remembered =
+        vars.settingsFile->ReadString(SettingsSection, SizeKey, std::to_string(inUse));
+    const auto remember = [this](const std::string& value) {
+        vars.settingsFile->WriteString(SettingsSection, SizeKey, value);
         vars.settingsFile->UpdateFile();
+    };
+    try {
+        remember(std::to_string(percent));
     } catch (const std::exception& e) {
-        // The choice shows the size the next start will take.
-        cbSize->setCurrentIndex(cbSize->findData(vars.sizePercent));
+        // The choice shows the size the window keeps.
+        showInUse();
         messages().showMessage("The new size could not be remembered: " + errorWithReason(e));
         return;
     }
-    vars.sizePercent = percent;
-    if (messages().askYesNo("The window takes its new size when Tessaly - Notes starts again.\n\n"
-                            "Restart it now?")) {
-        restartAsked_ = true;
-        if (!close())
-            restartAsked_ = false;
+    restartAsked_ = true;
+    if (close())
+        return;
+    // The close was refused: the window stays as it is, and so does the file.
+    restartAsked_ = false;
+    showInUse();
+    try {
+        remember(remembered);
+    } catch (const std::exception&) {
+        // Written a moment ago, so hardly possible; the next start shows the
+        // new size then.
     }
 }
 
@@ -931,9 +1035,11 @@ bool TfMain::computerKeyDown(int qtKey)
 
 bool TfMain::takesKey(int qtKey) const
 {
-    // Between runs the letters belong to the panel's controls.
+    // The piano keys are the run's whether a run goes on or not: a letter
+    // meant for the piano must never choose something in a focused list
+    // (the staff, the size). Between runs they play nothing.
     return qtKey == Qt::Key_Space || qtKey == Qt::Key_Escape ||
-           (computerKeyPitch(qtKey) >= 0 && objectsCreated && vars.sheetMusic->running());
+           (computerKeyPitch(qtKey) >= 0 && objectsCreated);
 }
 
 bool TfMain::computerKeyUp(int qtKey)
@@ -959,6 +1065,9 @@ bool TfMain::eventFilter(QObject* watched, QEvent* event)
     // info windows over this one are theirs.
     if (widget == nullptr || widget->window() != this || QApplication::activePopupWidget() ||
         (fStats != nullptr && fStats->isVisible()) || (fInfo != nullptr && fInfo->isVisible()))
+        return false;
+    // A field that takes typed text keeps its letters.
+    if (widget->testAttribute(Qt::WA_InputMethodEnabled))
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->isAutoRepeat())

@@ -15,6 +15,7 @@
 #include "shell/uPiano.h"
 #include "shell/uVariables.h"
 
+#include <QRect>
 #include <QWidget>
 
 #include <cstdint>
@@ -62,6 +63,14 @@ struct TfMainServices {
     // Device pixels per logical pixel the staff and the piano are drawn
     // with; 0: the screen's device pixel ratio, rounded up.
     int pictureDensity = 0;
+    // The size (of SizeChoices) this start shows the window at, when the
+    // program took the remembered one down to fit the screen; 0: the
+    // remembered size.
+    int sizePercent = 0;
+    // The part of the screen a window may take, in the window's logical
+    // pixels; empty: the available geometry of the window's screen. Tests
+    // hand in a screen of their own.
+    std::function<QRect()> screenRoom{};
 };
 
 // The sprite pack density for a screen's device pixel ratio: rounded up (1.5
@@ -81,6 +90,10 @@ std::string scaleFactorFor(const std::string& current, int percent);
 
 // The run's clock, as the session counts it.
 using platform::wholeSecondsBetween;
+
+// The question asked at close while `count` answers wait for the practice
+// history.
+std::string unwrittenAnswersText(std::size_t count);
 
 // The message for a score file that could not be written.
 std::string scoreSaveErrorText(const std::exception& error);
@@ -152,7 +165,8 @@ public:
     // Escape resets. False for a key the window does not use.
     bool computerKeyDown(int qtKey);
     bool computerKeyUp(int qtKey);
-    // Space, Escape, and during a run the piano keys: the window's keys.
+    // Space, Escape and the piano keys: the window's keys, whichever of its
+    // controls has the focus (a field for typed text aside).
     bool takesKey(int qtKey) const;
 
     // The player chose another size: remembered, and a restart offered;
@@ -160,6 +174,11 @@ public:
     void sizeChosen(int percent);
     // Whether the window closed to start again at a new size.
     bool restartAsked() const { return restartAsked_; }
+    // Offers the sizes whose window fits the screen (and the one in use).
+    void offerSizes();
+    // Moves the window inside the screen's available area.
+    void placeOnScreen();
+    QRect screenRoom() const;
 
     // --- Controls -------------------------------------------------------------
     ImageView* imageContainer = nullptr;
@@ -234,6 +253,7 @@ private:
     // are up.
     bool computerKeysJudged_ = false;
     bool restartAsked_ = false;
+    bool followsScreen_ = false;
 };
 
 // A scored question as the practice history keeps it.
@@ -256,8 +276,8 @@ int computerKeyPitch(int qtKey);
 gfx::TBitmap32 pianoPicture(int scale = 1);
 
 // The text shown when the sprite pack, or anything else the window needs to
-// start, cannot be had. For the sprite pack it ends with a line on how to
-// get the shipped one back into `workFolder`.
+// start, cannot be had. For the sprite pack it ends with a line on what the
+// player does about it: delete a damaged pack from `workFolder`, reinstall.
 std::string startupErrorText(const std::exception& error, const std::filesystem::path& workFolder);
 
 // The main window with its objects created, ready to show; or, when they

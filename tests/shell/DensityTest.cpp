@@ -5,6 +5,7 @@
 
 #include "MainWindowFixture.h"
 #include "shell/QtBitmap.h"
+#include "shell/WindowFit.h"
 
 #include "platform/IniFile.h"
 
@@ -268,29 +269,36 @@ TEST(SizeSetting, ValuesAndTheScaleFactorTheyGive)
 
 class WindowSize : public MainWindow {};
 
-TEST_F(WindowSize, AChosenSizeIsRememberedAndTheRestartOffered)
+TEST_F(WindowSize, AChosenSizeIsRememberedOnlyForTheRestart)
 {
     TfMain& w = open();
     ASSERT_EQ(w.cbSize->count(), 4);
     EXPECT_EQ(w.cbSize->currentData().toInt(), 100);
+    const fs::path ini = folder / "vorlanta.ini";
+    const auto remembered = [&] {
+        return platform::IniFile(ini).ReadString("Tessaly - Notes", "Size", "none");
+    };
 
-    // Declined: remembered for the next start, the window stays.
+    // Declined: nothing is remembered, the window keeps its size and shows it.
+    w.cbSize->setCurrentIndex(w.cbSize->findData(150));
     w.sizeChosen(150);
     ASSERT_EQ(messages.questions().size(), 1u);
     EXPECT_NE(messages.questions()[0].find("Restart it now?"), std::string::npos);
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.restartAsked());
-    EXPECT_EQ(platform::IniFile(folder / "vorlanta.ini").ReadString("Tessaly - Notes", "Size", ""),
-              "150");
+    EXPECT_EQ(remembered(), "none");
+    EXPECT_EQ(w.cbSize->currentData().toInt(), 100);
 
-    // The same size again asks nothing.
+    // Asked again, as nothing was chosen.
     w.sizeChosen(150);
-    EXPECT_EQ(messages.questions().size(), 1u);
+    EXPECT_EQ(messages.questions().size(), 2u);
+    EXPECT_EQ(remembered(), "none");
 
-    // Accepted: the window closes for the restart, and the settings are kept.
+    // Accepted: written, and the window closes for the restart.
     messages.queueAnswer(true);
     w.sizeChosen(200);
-    EXPECT_EQ(messages.questions().size(), 2u);
+    EXPECT_EQ(messages.questions().size(), 3u);
+    EXPECT_EQ(remembered(), "200");
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(w.restartAsked());
 
@@ -298,6 +306,11 @@ TEST_F(WindowSize, AChosenSizeIsRememberedAndTheRestartOffered)
     TfMain& again = open();
     EXPECT_EQ(again.cbSize->currentData().toInt(), 200);
     EXPECT_FALSE(again.restartAsked());
+
+    // Declined at 200 %: 200 stays in the file.
+    again.sizeChosen(125);
+    EXPECT_EQ(remembered(), "200");
+    EXPECT_EQ(again.cbSize->currentData().toInt(), 200);
 }
 
 TEST_F(WindowSize, ASizeThatCannotBeWrittenIsSaidAndNotShownAsChosen)
@@ -309,13 +322,101 @@ TEST_F(WindowSize, ASizeThatCannotBeWrittenIsSaidAndNotShownAsChosen)
     TfMain& w = open();
     for (int attempt = 1; attempt <= 2; ++attempt) {
         w.cbSize->setCurrentIndex(w.cbSize->findData(150));
+        messages.queueAnswer(true);
         w.sizeChosen(150);
+        ASSERT_EQ(messages.questions().size(), static_cast<std::size_t>(attempt));
         ASSERT_EQ(messages.messages().size(), static_cast<std::size_t>(attempt));
         EXPECT_NE(messages.messages().back().find("could not be remembered"), std::string::npos);
         EXPECT_NE(messages.messages().back().find("read-only"), std::string::npos);
         EXPECT_EQ(w.cbSize->currentData().toInt(), 100) << "attempt " << attempt;
-        EXPECT_TRUE(messages.questions().empty());
+        EXPECT_TRUE(w.isVisible()) << "no restart for a size that is not kept";
+        EXPECT_FALSE(w.restartAsked());
     }
+}
+
+// A restart refused at close (answers the history could not take, kept)
+// leaves the size in the file as it was.
+TEST_F(WindowSize, ARefusedRestartLeavesTheSizeAsItWas)
+{
+    fs::create_directory(folder / "history.sqlite");
+    TfMain& w = open();
+    w.vars.history->record(historyRow(engine::ScoredQuestion{}));
+    ASSERT_FALSE(w.vars.history->flush());
+    messages.queueAnswer(true);  // restart now
+    messages.queueAnswer(false); // but keep the answers
+    w.sizeChosen(125);
+    ASSERT_EQ(messages.questions().size(), 2u);
+    EXPECT_EQ(messages.questions()[1], unwrittenAnswersText(1));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.restartAsked());
+    EXPECT_EQ(w.cbSize->currentData().toInt(), 100);
+    EXPECT_EQ(platform::IniFile(folder / "vorlanta.ini").ReadString("Tessaly - Notes", "Size", ""),
+              "100");
+}
+
+// Only sizes whose window fits the screen's available area are offered, and
+// the window is placed inside that area: a 1400 x 1000 screen takes 150 %
+// at most, 1024 x 768 nothing above 100 %.
+TEST_F(WindowSize, OnlySizesThatFitTheScreenAreOfferedAndTheWindowLiesOnIt)
+{
+    struct Screen {
+        QRect room;
+        int inUse;
+        std::vector<int> offered;
+    };
+    for (const Screen& s :
+         {Screen{{0, 0, 1400, 1000}, 100, {100, 125, 150}}, Screen{{0, 0, 1024, 768}, 100, {100}},
+          Screen{{0, 0, 2560, 1440}, 100, {100, 125, 150, 200}},
+          // 1400 x 1000 at 150 %, in its logical pixels.
+          Screen{{0, 0, 933, 666}, 150, {100, 125, 150}},
+          Screen{{1920, 30, 1400, 1000}, 100, {100, 125, 150}}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << s.room.width() << "x" << s.room.height() << " at " << s.inUse);
+        screen = s.room;
+        const std::string text = "[Tessaly - Notes]\nSize=" + std::to_string(s.inUse) + "\n";
+        writeBytes(folder / "vorlanta.ini", {text.begin(), text.end()});
+        window.reset();
+        TfMain& w = open();
+        std::vector<int> offered;
+        for (int i = 0; i < w.cbSize->count(); ++i)
+            offered.push_back(w.cbSize->itemData(i).toInt());
+        EXPECT_EQ(offered, s.offered);
+        EXPECT_EQ(w.cbSize->currentData().toInt(), s.inUse);
+        EXPECT_TRUE(s.room.contains(w.frameGeometry())) << "the window lies on the screen";
+    }
+}
+
+TEST(WindowFit, SizesFitWithTheirFrameAndWindowsArePlacedInside)
+{
+    struct Fit {
+        QSize room;
+        int inUse;
+        int wanted;
+        int taken;
+    };
+    const QMargins frame = FrameAllowance;
+    for (const Fit f : {Fit{{1400, 1000}, 100, 200, 150}, Fit{{1400, 1000}, 100, 150, 150},
+                        Fit{{1400, 1000}, 100, 125, 125}, Fit{{1024, 768}, 100, 200, 100},
+                        Fit{{1415, 1290}, 100, 200, 150}, Fit{{1416, 1290}, 100, 200, 200},
+                        Fit{{1400, 1000}, 200, 200, 200}, Fit{{700, 500}, 200, 200, 125},
+                        Fit{{0, 0}, 100, 200, 100}})
+        EXPECT_EQ(largestFittingSize(f.wanted, f.inUse, f.room, frame), f.taken)
+            << f.room.width() << "x" << f.room.height() << " at " << f.inUse << ", " << f.wanted;
+
+    struct Place {
+        QRect room;
+        QSize frameSize;
+        QPoint wanted;
+        QPoint placed;
+    };
+    for (const Place p : {Place{{0, 0, 1400, 1000}, {716, 665}, {198, 123}, {198, 123}},
+                          Place{{0, 0, 933, 666}, {716, 665}, {198, 123}, {198, 1}},
+                          Place{{0, 0, 933, 666}, {716, 665}, {297, 184}, {217, 1}},
+                          Place{{0, 30, 1400, 970}, {716, 665}, {-50, 0}, {0, 30}},
+                          Place{{1920, 0, 1400, 1000}, {716, 665}, {198, 123}, {1920, 123}},
+                          Place{{0, 0, 600, 500}, {716, 665}, {198, 123}, {0, 0}}})
+        EXPECT_EQ(placeInside(p.room, p.frameSize, p.wanted), p.placed)
+            << p.wanted.x() << "," << p.wanted.y();
 }
 
 TEST_F(WindowSize, TheSizeIsNotChangedDuringARun)

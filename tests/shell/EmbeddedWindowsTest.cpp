@@ -41,8 +41,12 @@ TEST_F(MainWindow, InfoCoversTheWindowWithTheSameFilledTextEachTime)
     EXPECT_EQ(w.fInfo->geometry(), w.rect());
     EXPECT_EQ(w.fInfo->bClose->geometry(), QRect(285, 281, 75, 25));
     EXPECT_EQ(w.fInfo->bClose->font(), bodyFont()); // made under a skin, still the window's font
-    EXPECT_EQ(w.childAt(60, 200), w.fInfo);         // over the staff
-    EXPECT_EQ(w.childAt(80, 537), w.fInfo);         // over the Start button
+    const auto covers = [&](QPoint at) {
+        QWidget* top = w.childAt(at);
+        return top == w.fInfo || w.fInfo->isAncestorOf(top);
+    };
+    EXPECT_TRUE(covers({60, 200})); // over the staff
+    EXPECT_TRUE(covers({80, 537})); // over the Start button
     const QStringList lines = w.fInfo->mInfo->toPlainText().split('\n');
     ASSERT_EQ(lines.size(), 6);
     EXPECT_EQ(lines[0], "");
@@ -51,8 +55,13 @@ TEST_F(MainWindow, InfoCoversTheWindowWithTheSameFilledTextEachTime)
         << lines[2].toStdString();
     EXPECT_FALSE(w.fInfo->mInfo->toPlainText().contains('x' + QString("jaartalx")));
     EXPECT_EQ(lines[5].toStdString(), ProjectSite);
-    EXPECT_EQ(textOf(w.fInfo->mUsage), " USAGE\n o Press 'Start' to start to playing\n"
-                                       " o Press 'Reset' to reset and start over");
+    // How to answer, every way: the mouse (and taking a key back), both rows
+    // of the computer keyboard, MIDI, and the keys that start and reset.
+    const std::string usage = textOf(w.fInfo->mUsage);
+    for (const char* says : {"Space", "Escape", "click its key on the piano picture",
+                             "a second click takes a key back", "Z S X D C V G B H N J M",
+                             "Q 2 W 3 E R 5 T 6 Y 7 U I", "MIDI keyboard"})
+        EXPECT_NE(usage.find(says), std::string::npos) << says;
 
     click(w.fInfo->bClose);
     EXPECT_FALSE(w.fInfo->isVisible());

@@ -94,10 +94,18 @@ protected:
     }
     TfMainServices services()
     {
-        return {clock, midi, targets, &messages, folder, [this](const std::string& address) {
+        return {clock,
+                midi,
+                targets,
+                &messages,
+                folder,
+                [this](const std::string& address) {
                     opened.push_back(address);
                     return browserOpens;
-                }};
+                },
+                0,
+                0,
+                [this] { return screen; }};
     }
 
     engine::TSheetMusic& sheet() { return *window->vars.sheetMusic; }
@@ -194,6 +202,8 @@ protected:
     platform::testing::RecordingMessageBoxes messages, startupMessages;
     std::vector<std::string> opened; // web addresses the window asked to open
     bool browserOpens = true;        // what opening one reports
+    // The screen's available area the window sees: room for every size.
+    QRect screen{0, 0, 2560, 1440};
     std::unique_ptr<TfMain> window;
 };
 

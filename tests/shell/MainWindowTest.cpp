@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "history/History.h"
 #include "shell/Controls.h"
 
 #include <QCloseEvent>
@@ -80,7 +81,7 @@ TEST_F(MainWindow, ControlsStandWhereTheDesignPutsThem)
         {w.lExplanation,
          &w,
          {162, 552},
-         "Click on any corresponding note name on the piano.",
+         "Click its key on the piano, or play it on a keyboard.",
          10,
          false,
          true},
@@ -311,6 +312,66 @@ TEST_F(MainWindow, ClosingAPausedRunAsksAndNoKeepsItPaused)
     EXPECT_FALSE(w.isVisible());
 }
 
+// Answers the practice history could not take (a full disk, a read-only
+// folder; here a folder where the file should be) wait in memory: closing
+// tries once more and asks before they are lost.
+TEST_F(MainWindow, ClosingWithAnswersTheHistoryCouldNotTakeAsksFirst)
+{
+    const fs::path history = folder / "history.sqlite";
+    fs::create_directory(history);
+    TfMain& w = open();
+    click(w.bStart);
+    for (int answered = 0; answered < 3;) {
+        tick();
+        if (sheet().askedQuestion() > answered) {
+            answerAsked(true);
+            ++answered;
+        }
+    }
+    click(w.bReset);
+    ASSERT_EQ(w.vars.history->waiting(), 3u);
+    ASSERT_EQ(messages.messages().size(), 1u) << "said once, when it was first written";
+    EXPECT_NE(messages.messages()[0].find("cannot be written"), std::string::npos);
+
+    messages.queueAnswer(false);
+    closeAsTheUser(w);
+    ASSERT_EQ(messages.questions(), std::vector<std::string>{unwrittenAnswersText(3)});
+    EXPECT_NE(messages.questions()[0].find("3 answers"), std::string::npos);
+    EXPECT_NE(messages.questions()[0].find("Close anyway?"), std::string::npos);
+    EXPECT_EQ(messages.defaultButtons(), NoByDefault);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.vars.history->waiting(), 3u);
+
+    // The disk has room again: closing writes them and asks nothing.
+    fs::remove(history);
+    closeAsTheUser(w);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(messages.questions().size(), 1u);
+    EXPECT_EQ(w.vars.history->waiting(), 0u);
+    platform::testing::RecordingMessageBoxes quiet;
+    EXPECT_EQ(history::HistoryStore(history, quiet, "2026-03-04").answers().size(), 3u);
+}
+
+TEST_F(MainWindow, ClosingAnywayLetsTheUnwrittenAnswersGo)
+{
+    fs::create_directory(folder / "history.sqlite");
+    TfMain& w = open();
+    click(w.bStart);
+    while (sheet().askedQuestion() < 1)
+        tick();
+    answerAsked(true);
+    click(w.bReset);
+    ASSERT_EQ(w.vars.history->waiting(), 1u);
+    click(w.bStart);
+    messages.queueAnswer(true); // the run in progress
+    messages.queueAnswer(true); // the answer that waits
+    closeAsTheUser(w);
+    EXPECT_EQ(messages.questions(), (std::vector<std::string>{"A run is in progress. Quit anyway?",
+                                                              unwrittenAnswersText(1)}));
+    EXPECT_NE(messages.questions()[1].find("One answer"), std::string::npos);
+    EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(MainWindow, ClosingWithNoRunGoingAsksNothing)
 {
     {
@@ -439,14 +500,17 @@ TEST_P(StartupTest, ABrokenSpritePackIsNamedAndNoWindowIsMade)
     EXPECT_NE(text.find(pack.string()), std::string::npos) << text;
     EXPECT_NE(text.find(c.says), std::string::npos) << text;
     EXPECT_TRUE(messages.messages().empty());
-    // The last line tells how to get the shipped pack back. The test program
-    // is not installed: the source folder holds the shipped pack.
-    const std::string restore = text.substr(text.rfind('\n') + 1);
-    EXPECT_EQ(restore, "To get the shipped sprite pack back, start Tessaly Notes with scripts/run "
-                       "in its source folder, which puts keyresources.dat back when it is "
-                       "missing, empty or not a file, or copy data/keyresources.dat from the "
-                       "source folder into " +
-                           folder.string() + ".");
+    // The last line tells a player what to do, not a developer: delete a
+    // damaged pack (the next start copies the shipped one in), reinstall.
+    const std::string advice = text.substr(text.rfind('\n') + 1);
+    EXPECT_EQ(advice.find("scripts/"), std::string::npos) << advice;
+    EXPECT_EQ(advice.find("source folder"), std::string::npos) << advice;
+    EXPECT_NE(advice.find("reinstall Tessaly Notes"), std::string::npos) << advice;
+    EXPECT_NE(advice.find("starts from its menu entry or the tessaly-notes command"),
+              std::string::npos)
+        << advice;
+    const bool damaged = c.keepBytes >= 0;
+    EXPECT_EQ(advice.find("Delete " + pack.string()) != std::string::npos, damaged) << advice;
 }
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, StartupTest,

@@ -265,6 +265,78 @@ TEST_F(MainWindow, TheChoiceIsRememberedAndTheStaffShowsItsKey)
     EXPECT_EQ(again.lQuestion->text(), QStringLiteral("Which note of the scale is this?"));
 }
 
+// A key goes where the window system sends it: to the control with the
+// focus, or to the window when none has it.
+void typeKey(Qt::Key key)
+{
+    QWidget* to = QApplication::focusWidget();
+    ASSERT_NE(to, nullptr);
+    QTest::keyClick(to, key);
+}
+
+// The piano keys are the run's: a letter typed into a focused list never
+// chooses something there, between runs or during one.
+TEST_F(MainWindow, PianoKeysNeverChooseInAFocusedList)
+{
+    TfMain& w = open();
+    QApplication::setActiveWindow(&w);
+    PracticePanel& panel = *w.practicePanel;
+    const fs::path ini = folder / "vorlanta.ini";
+    panel.staff->setCurrentIndex(1); // the player chose the treble staff
+    panel.staff->setCurrentIndex(0);
+    const std::vector<std::uint8_t> remembered = readBytes(ini);
+
+    panel.staff->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), panel.staff);
+    typeKey(Qt::Key_B); // G: "Bass staff" begins with it
+    typeKey(Qt::Key_N); // A: ...
+    EXPECT_EQ(panel.staff->currentIndex(), 0);
+    EXPECT_EQ(w.vars.practice.clef, engine::ClefSetting::Treble);
+
+    w.cbSize->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w.cbSize);
+    typeKey(Qt::Key_2); // C sharp: "200 %" begins with it
+    EXPECT_EQ(w.cbSize->currentData().toInt(), 100);
+    EXPECT_TRUE(messages.questions().empty()) << "no restart offered";
+    EXPECT_EQ(readBytes(ini), remembered);
+
+    // Space starts the run from the focused list; the first question is
+    // answered with the key typed, whatever it is.
+    panel.staff->setFocus();
+    typeKey(Qt::Key_Space);
+    ASSERT_TRUE(sheet().running());
+    for (int t = 0; t < 200 && sheet().askedQuestion() < 1; ++t)
+        tick();
+    const int asked = sheet().askedQuestion();
+    ASSERT_GE(asked, 1);
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyPress(focused != nullptr ? focused : &w, Qt::Key_B);
+    EXPECT_EQ(w.piano->highlightCount(), 1) << "the G held shows on the piano";
+    EXPECT_EQ(sheet().verdictOf(asked) == engine::Verdict::Right,
+              sheet().askedPitchClasses() == 1u << 7);
+    EXPECT_NE(sheet().verdictOf(asked), engine::Verdict::None);
+    QTest::keyRelease(focused != nullptr ? focused : &w, Qt::Key_B);
+    EXPECT_EQ(panel.staff->currentIndex(), 0);
+    EXPECT_EQ(readBytes(ini), remembered);
+}
+
+// The prompt never points at note names the piano picture does not show,
+// and the questions read as they always have.
+TEST_F(MainWindow, ThePromptsSpeakOfWhatTheWindowShows)
+{
+    TfMain& w = open();
+    for (const engine::ExerciseKind kind : engine::AllExercises) {
+        w.practicePanel->exercise->setCurrentIndex(static_cast<int>(kind));
+        SCOPED_TRACE(std::string(engine::exerciseId(kind)));
+        EXPECT_EQ(w.lExplanation->text().indexOf(QStringLiteral("note name")), -1)
+            << w.lExplanation->text().toStdString();
+        if (kind == engine::ExerciseKind::NotesInC || kind == engine::ExerciseKind::NotesInKey ||
+            kind == engine::ExerciseKind::WeakSpots) {
+            EXPECT_EQ(w.lQuestion->text(), QStringLiteral("What note is this?"));
+        }
+    }
+}
+
 TEST_F(MainWindow, AutoRepeatAndKeysHeldOnPlayNoSecondAnswer)
 {
     TfMain& w = open();

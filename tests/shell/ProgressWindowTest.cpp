@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QComboBox>
+#include <QDate>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineSeries>
@@ -15,6 +17,7 @@
 #include <QToolTip>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -150,6 +153,79 @@ TEST_F(ProgressWindowTest, ChartsShowTheScopesDaysOverTheRange)
     w.rangeBox->setCurrentIndex(3); // All: from the first answer
     EXPECT_EQ(w.questionsSeries->count(), 21);
     EXPECT_EQ(w.accuracySeries->count(), 3);
+}
+
+// The day axis labels the days themselves: every one of a week, whole weeks
+// of a month, the firsts of months or years beyond; and reaches past the
+// first and last day so that their markers are drawn whole.
+TEST_F(ProgressWindowTest, TheDayAxisLabelsWholeDaysAndKeepsEdgeMarkersWhole)
+{
+    seed();
+    ProgressWindow& w = open();
+    w.rangeBox->setCurrentIndex(0); // 7 days: 26 February to 4 March
+    QCategoryAxis* x = nullptr;
+    for (QAbstractAxis* axis : w.accuracySeries->attachedAxes())
+        if (auto* days = qobject_cast<QCategoryAxis*>(axis))
+            x = days;
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->categoriesLabels(), (QStringList{"26", "27", "28", "1", "2", "3", "4"}));
+    EXPECT_EQ(x->titleText(), QStringLiteral("26 Feb \u2013 4 Mar 2026"));
+    for (const QString& label : x->categoriesLabels())
+        EXPECT_EQ(std::fmod(x->endValue(label), 1.0), 0.0) << "on the day itself";
+    const double first = w.questionsSeries->points().front().x();
+    const double last = w.questionsSeries->points().back().x();
+    EXPECT_EQ(x->endValue("26"), first);
+    EXPECT_EQ(x->endValue("4"), last);
+    EXPECT_DOUBLE_EQ(x->min(), first - 0.5);
+    EXPECT_DOUBLE_EQ(x->max(), last + 0.5);
+}
+
+TEST(DayAxis, TicksForEachRange)
+{
+    const auto day = [](int y, int m, int d) { return QDate(1970, 1, 1).daysTo(QDate(y, m, d)); };
+    const auto labels = [](const std::vector<DayTick>& ticks) {
+        QStringList out;
+        for (const DayTick& t : ticks)
+            out << t.label;
+        return out;
+    };
+    // A week: every day, the months in the axis's title.
+    EXPECT_EQ(labels(dayTicks(day(2026, 12, 5), day(2026, 12, 11))),
+              (QStringList{"5", "6", "7", "8", "9", "10", "11"}));
+    EXPECT_EQ(labels(dayTicks(day(2026, 11, 28), day(2026, 12, 4))),
+              (QStringList{"28", "29", "30", "1", "2", "3", "4"}));
+    EXPECT_EQ(labels(dayTicks(day(2026, 12, 11), day(2026, 12, 11))), QStringList{"11"});
+    EXPECT_EQ(rangeText(day(2026, 11, 28), day(2026, 12, 4)), "28 Nov \u2013 4 Dec 2026");
+    EXPECT_EQ(rangeText(day(2025, 12, 12), day(2026, 12, 11)), "12 Dec 2025 \u2013 11 Dec 2026");
+    EXPECT_EQ(rangeText(day(2026, 12, 11), day(2026, 12, 11)), "11 Dec 2026");
+
+    // A month: whole weeks, on Mondays.
+    const std::vector<DayTick> month = dayTicks(day(2026, 11, 12), day(2026, 12, 11));
+    EXPECT_EQ(labels(month), (QStringList{"16 Nov", "23 Nov", "30 Nov", "7 Dec"}));
+    for (const DayTick& t : month)
+        EXPECT_EQ(QDate(1970, 1, 1).addDays(t.day).dayOfWeek(), 1);
+
+    // A year: the firsts of every third month; years over a long history.
+    EXPECT_EQ(labels(dayTicks(day(2025, 12, 12), day(2026, 12, 11))),
+              (QStringList{"Jan 26", "Apr 26", "Jul 26", "Oct 26"}));
+    EXPECT_EQ(labels(dayTicks(day(2026, 1, 1), day(2026, 3, 2))),
+              (QStringList{"Jan 26", "Feb 26", "Mar 26"}));
+    EXPECT_EQ(labels(dayTicks(day(2019, 5, 3), day(2026, 12, 11))),
+              (QStringList{"2020", "2022", "2024", "2026"}));
+    for (const auto& [from, to] : {std::pair{day(2019, 5, 3), day(2026, 12, 11)},
+                                   std::pair{day(2025, 1, 1), day(2026, 12, 11)}}) {
+        const std::vector<DayTick> ticks = dayTicks(from, to);
+        EXPECT_LE(ticks.size(), static_cast<std::size_t>(MaxMonthTicks));
+        for (const DayTick& t : ticks) {
+            EXPECT_GE(t.day, from);
+            EXPECT_LE(t.day, to);
+        }
+    }
+
+    // Half a day past each end, more where half a day is less than a marker.
+    EXPECT_EQ(chartPadDays(day(2026, 12, 5), day(2026, 12, 11)), 0.5);
+    EXPECT_EQ(chartPadDays(day(2026, 11, 12), day(2026, 12, 11)), 0.6);
+    EXPECT_EQ(chartPadDays(day(2025, 12, 12), day(2026, 12, 11)), 7.3);
 }
 
 TEST_F(ProgressWindowTest, HoveringANoteOrItsKeyTellsItsFigures)

@@ -73,7 +73,7 @@ public:
         lCurrentNote = label(sPanel1, "150 / 150", {5, 7, 84, 20}, sansFont(16, true));
         bStart = button(&window, "Playing", {52, 525, 75, 25});
         lQuestion = label(&window, "What note is this?", {159, 529, 533, 16}, sansFont(15, true));
-        lExplanation = label(&window, "Click on any corresponding note name on the piano.",
+        lExplanation = label(&window, "Click its key on the piano, or play it on a keyboard.",
                              {162, 552, 530, 16}, sansFont(13, false, true));
 
         // The statistics window, embedded where the staff would be.

@@ -150,8 +150,9 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QString::fromUtf8(shell::ApplicationTitle));
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: tessaly-progressshot <working folder> <out.png>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: tessaly-progressshot <working folder> <out.png> "
+                             "[7|30|365|all]\n");
         return 2;
     }
     const std::filesystem::path folder = argv[1];
@@ -196,7 +197,11 @@ int main(int argc, char* argv[])
     // Opened as the player opens it, on what the panel shows.
     QTest::mouseClick(window->bProgress, Qt::LeftButton);
     shell::ProgressWindow& progress = *window->progressWindow;
-    progress.rangeBox->setCurrentIndex(3); // All: the whole sixty days
+    // All by default: the whole sixty days.
+    const int range = argc == 4 ? progress.rangeBox->findText(QString::fromLocal8Bit(argv[3]),
+                                                              Qt::MatchStartsWith)
+                                : 3;
+    progress.rangeBox->setCurrentIndex(range >= 0 ? range : 3);
     if (!QTest::qWaitForWindowExposed(&progress))
         return 1;
     QTest::qWait(300);
