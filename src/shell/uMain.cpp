@@ -675,12 +675,13 @@ void TfMain::closeEvent(QCloseEvent* event)
     }
     // Answers the history could not take wait in memory; closing loses them.
     // They are tried once more first. Only a close someone is there for
-    // asks: the player's, or the restart they asked for.
-    if ((event->spontaneous() || restartAsked_) && objectsCreated && vars.history->waiting() > 0 &&
-        !vars.history->flush()) {
+    // asks: the player's, or the restart they asked for. A run being left
+    // is forgotten anyway.
+    if ((event->spontaneous() || restartAsked_) && objectsCreated &&
+        vars.history->unwritten() > 0 && !vars.history->flush()) {
         const bool ticking = ThreadedTimer.Enabled();
         ThreadedTimer.setEnabled(false);
-        if (!messages().askYesNoDefaultNo(unwrittenAnswersText(vars.history->waiting()))) {
+        if (!messages().askYesNoDefaultNo(unwrittenAnswersText(vars.history->unwritten()))) {
             ThreadedTimer.setEnabled(ticking);
             event->ignore();
             return;

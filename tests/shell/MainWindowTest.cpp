@@ -321,26 +321,19 @@ TEST_F(MainWindow, ClosingWithAnswersTheHistoryCouldNotTakeAsksFirst)
     fs::create_directory(history);
     TfMain& w = open();
     click(w.bStart);
-    for (int answered = 0; answered < 3;) {
-        tick();
-        if (sheet().askedQuestion() > answered) {
-            answerAsked(true);
-            ++answered;
-        }
-    }
-    click(w.bReset);
-    ASSERT_EQ(w.vars.history->waiting(), 3u);
+    ASSERT_EQ(playWholeRun(true), 100);
+    ASSERT_EQ(w.vars.history->waiting(), 100u);
     ASSERT_EQ(messages.messages().size(), 1u) << "said once, when it was first written";
     EXPECT_NE(messages.messages()[0].find("cannot be written"), std::string::npos);
 
     messages.queueAnswer(false);
     closeAsTheUser(w);
-    ASSERT_EQ(messages.questions(), std::vector<std::string>{unwrittenAnswersText(3)});
-    EXPECT_NE(messages.questions()[0].find("3 answers"), std::string::npos);
+    ASSERT_EQ(messages.questions(), std::vector<std::string>{unwrittenAnswersText(100)});
+    EXPECT_NE(messages.questions()[0].find("100 answers"), std::string::npos);
     EXPECT_NE(messages.questions()[0].find("Close anyway?"), std::string::npos);
     EXPECT_EQ(messages.defaultButtons(), NoByDefault);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.vars.history->waiting(), 3u);
+    EXPECT_EQ(w.vars.history->waiting(), 100u);
 
     // The disk has room again: closing writes them and asks nothing.
     fs::remove(history);
@@ -349,7 +342,7 @@ TEST_F(MainWindow, ClosingWithAnswersTheHistoryCouldNotTakeAsksFirst)
     EXPECT_EQ(messages.questions().size(), 1u);
     EXPECT_EQ(w.vars.history->waiting(), 0u);
     platform::testing::RecordingMessageBoxes quiet;
-    EXPECT_EQ(history::HistoryStore(history, quiet, "2026-03-04").answers().size(), 3u);
+    EXPECT_EQ(history::HistoryStore(history, quiet, "2026-03-04").answers().size(), 100u);
 }
 
 TEST_F(MainWindow, ClosingAnywayLetsTheUnwrittenAnswersGo)
@@ -357,19 +350,21 @@ TEST_F(MainWindow, ClosingAnywayLetsTheUnwrittenAnswersGo)
     fs::create_directory(folder / "history.sqlite");
     TfMain& w = open();
     click(w.bStart);
+    ASSERT_EQ(playWholeRun(true), 100);
+    // A run left half way is forgotten whatever happens: its answers are
+    // not among those the question counts.
+    click(w.bStart);
     while (sheet().askedQuestion() < 1)
         tick();
     answerAsked(true);
-    click(w.bReset);
-    ASSERT_EQ(w.vars.history->waiting(), 1u);
-    click(w.bStart);
+    ASSERT_EQ(w.vars.history->waiting(), 101u);
     messages.queueAnswer(true); // the run in progress
-    messages.queueAnswer(true); // the answer that waits
+    messages.queueAnswer(true); // the answers that wait
     closeAsTheUser(w);
     EXPECT_EQ(messages.questions(), (std::vector<std::string>{"A run is in progress. Quit anyway?",
-                                                              unwrittenAnswersText(1)}));
-    EXPECT_NE(messages.questions()[1].find("One answer"), std::string::npos);
+                                                              unwrittenAnswersText(100)}));
     EXPECT_FALSE(w.isVisible());
+    EXPECT_NE(unwrittenAnswersText(1).find("One answer"), std::string::npos);
 }
 
 TEST_F(MainWindow, ClosingWithNoRunGoingAsksNothing)
