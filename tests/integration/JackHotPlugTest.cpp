@@ -198,6 +198,9 @@ TEST_F(JackHotPlug, ThePatchbayShowsTheProgramsPortsByClearNames)
     EXPECT_EQ(keyboard.inputPorts("^Tessaly Notes"),
               (std::vector<std::string>{"Tessaly Notes keyboard:in", "Tessaly Notes:in"}));
     EXPECT_EQ(session->midi().statusPort(), "tessaly-names:out");
+    // Inputs both: never in the MIDI row, so no remembered choice names them.
+    for (const std::string& port : session->midi().ports())
+        EXPECT_FALSE(port.starts_with("Tessaly Notes")) << port;
 }
 
 TEST_F(JackHotPlug, WithNothingChosenTheFirstKeyboardToAppearIsOpened)
