@@ -344,8 +344,10 @@ std::string MidiPorts::wanted() const
 void MidiPorts::settle(bool listChanged)
 {
     const std::string want = wanted();
-    // Gone from the list, or no longer the one wanted.
-    if (!open_.empty() && open_ != want)
+    // Gone from the list, or no longer the one wanted; or still listed but
+    // no longer reaching us: a port pulled out and plugged back between two
+    // polls comes back unconnected, and only opening it again connects it.
+    if (!open_.empty() && (open_ != want || !device_.deviceConnected()))
         closeDevice();
     if (listChanged || ++pollsSinceFailure_ >= PollsBetweenRetries)
         failed_.clear();

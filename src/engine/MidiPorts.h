@@ -105,10 +105,14 @@ public:
     }
 
     // Reads the port list again and opens or closes what the choice asks
-    // for; about once a second. Never stops a run and never shows a
+    // for; about once a second. The open port is opened again when its
+    // connection is gone though its name is still listed (pulled out and
+    // plugged back between two polls), so "Connected" always means
+    // connected as of the last poll. Never stops a run and never shows a
     // message. True when the list, the status or the open port changed.
     bool poll();
-    // Listens to `choice` from now on (opening or closing at once).
+    // Listens to `choice` from now on (opening or closing at once; the same
+    // port chosen again is opened again when it no longer reaches us).
     void choose(MidiChoice choice);
 
     const MidiChoice& choice() const { return choice_; }

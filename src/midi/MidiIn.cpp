@@ -281,6 +281,13 @@ void TMidiInput::stopInput()
         check(service_.midiInStop(device_.handle()));
 }
 
+bool TMidiInput::deviceConnected() const
+{
+    onGuiThread("TMidiInput::deviceConnected");
+    return state_ == MidiInputState::Open &&
+           service_.midiInGetConnection(device_.handle()) == pm::MMSYSERR_NOERROR;
+}
+
 std::uint16_t TMidiInput::pendingEvents() const
 {
     onGuiThread("TMidiInput::pendingEvents");

@@ -196,6 +196,11 @@ public:
     void startInput();
     void stopInput();
 
+    // Open and still reaching its port: false once the port went away,
+    // even if one of the same name came back (the service's
+    // midiInGetConnection). Leaves Error() alone.
+    bool deviceConnected() const;
+
     // Events waiting (0 while closed).
     std::uint16_t pendingEvents() const;
     // The oldest waiting event, or none. A system-exclusive buffer is copied

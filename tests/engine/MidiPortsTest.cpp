@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 
 #include <fstream>
+#include <functional>
 
 namespace engine {
 namespace {
@@ -97,6 +98,68 @@ TEST_F(Ports, TheRememberedKeyboardIsFollowedThroughUnplugAndReplugDuringARun)
     const int before = answers();
     ASSERT_TRUE(play(0, {0x90, askedPitch(), 100}));
     EXPECT_EQ(answers(), before + 1);
+}
+
+// A keyboard pulled out and plugged back between two polls leaves the list
+// as it was, but the connection to it is gone (the Loopback service's
+// unplug: still listed, the open handle dead). Noticed by the next poll, or
+// by choosing the same entry again, it is opened again; the key held on the
+// dead connection is let go, and what is played afterwards is judged.
+TEST_F(Ports, AKeyboardReplugBetweenTwoPollsIsOpenedAgain)
+{
+    struct Case {
+        const char* noticedBy;
+        std::function<void(MidiPorts&)> notice;
+    };
+    const Case cases[] = {
+        {"the next poll", [](MidiPorts& p) { EXPECT_FALSE(p.poll()) << "nothing to show"; }},
+        {"the same entry chosen again", [](MidiPorts& p) { p.choose(p.choice()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.noticedBy);
+        keyboards.setDevices({{"Other"}, {"Keys"}});
+        make();
+        ports().choose(MidiChoice::named("Keys"));
+        ASSERT_EQ(ports().status(), MidiStatus::Connected);
+        ASSERT_NO_FATAL_FAILURE(startNotes());
+        const std::uint8_t pitch = askedPitch();
+        ASSERT_TRUE(play(1, {0x90, pitch, 100}));
+        ASSERT_TRUE(session->keysHeld().test(pitch));
+
+        keyboards.unplug(1);
+        EXPECT_FALSE(keyboards.send(1, {0x80, pitch, 0})) << "the old connection is dead";
+        c.notice(ports());
+        EXPECT_EQ(ports().status(), MidiStatus::Connected);
+        EXPECT_EQ(ports().statusPort(), "Keys");
+        EXPECT_TRUE(session->keysHeld().none()) << "its note-off can never come";
+        for (int t = 0; t < 40 && session->askedQuestion() < 2; ++t)
+            session->Next();
+        const int before = answers();
+        EXPECT_TRUE(play(1, {0x90, askedPitch(), 100})) << "opened again";
+        EXPECT_EQ(answers(), before + 1);
+        EXPECT_TRUE(messages.messages().empty());
+        session.reset();
+    }
+}
+
+// A replugged keyboard that will not open again says so instead of
+// "Connected", and is tried again as any failed port is.
+TEST_F(Ports, AReplugThatWillNotOpenAgainIsNotShownConnected)
+{
+    keyboards.setDevices({{"Keys"}});
+    make();
+    ASSERT_EQ(ports().status(), MidiStatus::Connected);
+    keyboards.unplug(0);
+    keyboards.setHeldElsewhere(0, true);
+    EXPECT_TRUE(ports().poll());
+    EXPECT_EQ(ports().status(), MidiStatus::Failed);
+    EXPECT_EQ(ports().statusPort(), "Keys");
+    keyboards.setHeldElsewhere(0, false);
+    for (int polls = 0; polls < 10 && ports().status() != MidiStatus::Connected; ++polls)
+        ports().poll();
+    EXPECT_EQ(ports().status(), MidiStatus::Connected);
+    EXPECT_TRUE(play(0, {0x90, 60, 100}));
+    EXPECT_EQ(ports().monitor().back().port, "Keys");
 }
 
 TEST_F(Ports, TheChoiceSurvivesARestartByNameWhenItsPlaceInTheListChanged)

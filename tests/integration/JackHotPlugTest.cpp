@@ -141,6 +141,68 @@ TEST_F(JackHotPlug, TheRememberedKeyboardIsFollowedThroughUnplugAndReplugWhileAR
     EXPECT_TRUE(playsTheAskedNote(*keyboard));
 }
 
+// A keyboard pulled out and plugged back within one poll (players' gaps of
+// 45 to 560 ms lost it for good): the list looks the same, but JACK dropped
+// the connection and the port came back with none. The next poll, or the
+// same entry chosen again, connects it again, so "Connected" after either
+// always comes with a connection, and the notes are judged.
+TEST_F(JackHotPlug, AKeyboardReplugBetweenTwoPollsIsConnectedAgain)
+{
+    JackMidiSender keyboard("tessaly-replug");
+    const std::string name = keyboard.portName();
+    session->midi().choose(MidiChoice::named(name));
+    ASSERT_TRUE(pollUntil([&] { return session->midi().status() == MidiStatus::Connected; }));
+    ASSERT_TRUE(keyboard.waitUntilConnected(10s));
+    ASSERT_NO_FATAL_FAILURE(startRun());
+
+    struct Case {
+        const char* noticedBy;
+        std::chrono::milliseconds gap;
+        bool chooseAgain;
+    };
+    for (const Case c : {Case{"the next poll", 100ms, false}, Case{"the next poll", 45ms, false},
+                         Case{"the same entry chosen again", 100ms, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.noticedBy << ", " << c.gap.count() << " ms");
+        keyboard.replug(c.gap);
+        ASSERT_FALSE(keyboard.connected()) << "JACK keeps no connection of a port that went";
+        if (c.chooseAgain)
+            session->midi().choose(MidiChoice::named(name));
+        else
+            session->midi().poll();
+        EXPECT_TRUE(listed(name));
+        EXPECT_EQ(session->midi().status(), MidiStatus::Connected);
+        EXPECT_TRUE(keyboard.waitUntilConnected(2s)) << "shown connected, yet not connected";
+        // The next question, once the last answer's has gone.
+        for (int t = 0; t < 400 && (!session->takesAnswers() || session->askedQuestion() < 0);
+             ++t) {
+            clock.advanceMs(session->tickInterval());
+            session->tick(clock.now());
+        }
+        ASSERT_TRUE(session->takesAnswers() && session->askedQuestion() >= 0);
+        EXPECT_TRUE(playsTheAskedNote(keyboard));
+    }
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+// In a patchbay (jack_lsp) the program shows two clients with one port
+// each, named for what they are: its own port, and the one connected to
+// the keyboard the player chose. Two clients of one name would read
+// "Tessaly Notes-01" and "Tessaly Notes".
+TEST_F(JackHotPlug, ThePatchbayShowsTheProgramsPortsByClearNames)
+{
+    JackMidiSender keyboard("tessaly-names");
+    session->midi().choose(MidiChoice::named(keyboard.portName()));
+    ASSERT_TRUE(pollUntil([&] { return session->midi().status() == MidiStatus::Connected; }));
+    ASSERT_TRUE(keyboard.waitUntilConnected(10s));
+    EXPECT_EQ(keyboard.connections(), std::vector<std::string>{"Tessaly Notes keyboard:in"});
+    EXPECT_EQ(keyboard.inputPorts("^Tessaly Notes"),
+              (std::vector<std::string>{"Tessaly Notes keyboard:in", "Tessaly Notes:in"}));
+    EXPECT_EQ(session->midi().statusPort(), "tessaly-names:out");
+    // Inputs both: never in the MIDI row, so no remembered choice names them.
+    for (const std::string& port : session->midi().ports())
+        EXPECT_FALSE(port.starts_with("Tessaly Notes")) << port;
+}
+
 TEST_F(JackHotPlug, WithNothingChosenTheFirstKeyboardToAppearIsOpened)
 {
     // Whatever the server already offers (another test's leftovers, a
@@ -161,7 +223,7 @@ TEST_F(JackHotPlug, AProgramPlayingIntoTheProgramsOwnPortIsJudged)
     session->midi().choose(MidiChoice::none());
     ASSERT_NO_FATAL_FAILURE(startRun());
     JackMidiSender player("tessaly-player");
-    ASSERT_GE(player.connectTo("^Tessaly Notes(-[0-9]+)?:Tessaly Notes$"), 1);
+    ASSERT_GE(player.connectTo("^Tessaly Notes:in$"), 1);
     ASSERT_TRUE(player.waitUntilConnected(10s));
     EXPECT_TRUE(playsTheAskedNote(player));
     // The monitor names the port it came in on.

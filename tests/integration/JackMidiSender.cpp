@@ -2,6 +2,7 @@
 
 #include <jack/midiport.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
@@ -36,7 +37,7 @@ JackMidiSender::JackMidiSender(const std::string& clientName)
         throw std::runtime_error("cannot open JACK client " + clientName);
     port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     ring_ = jack_ringbuffer_create(RingSize);
-    if (port_ == nullptr || ring_ == nullptr ||
+    if (port_.load() == nullptr || ring_ == nullptr ||
         jack_set_process_callback(client_, &JackMidiSender::process, this) != 0 ||
         jack_set_port_connect_callback(client_, &JackMidiSender::connectionChanged, this) != 0 ||
         jack_activate(client_) != 0) {
@@ -57,6 +58,50 @@ JackMidiSender::~JackMidiSender()
 std::string JackMidiSender::portName() const { return jack_port_name(port_); }
 
 bool JackMidiSender::connected() const { return jack_port_connected(port_) > 0; }
+
+namespace {
+
+// Takes a list libjack made.
+std::vector<std::string> sortedNames(const char** names)
+{
+    std::vector<std::string> list;
+    if (names == nullptr)
+        return list;
+    for (const char** name = names; *name != nullptr; ++name)
+        list.emplace_back(*name);
+    jack_free(static_cast<void*>(names));
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+} // namespace
+
+std::vector<std::string> JackMidiSender::connections() const
+{
+    return sortedNames(jack_port_get_connections(port_));
+}
+
+std::vector<std::string> JackMidiSender::inputPorts(const std::string& pattern) const
+{
+    return sortedNames(
+        jack_get_ports(client_, pattern.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput));
+}
+
+void JackMidiSender::replug(std::chrono::milliseconds gap)
+{
+    jack_port_t* old = port_.exchange(nullptr);
+    // Two cycles begun after the exchange: the process thread has let go.
+    const std::uint64_t seen = cycles_.load();
+    while (cycles_.load() < seen + 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    jack_port_unregister(client_, old);
+    std::this_thread::sleep_for(gap);
+    jack_port_t* again =
+        jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (again == nullptr)
+        throw std::runtime_error("JACK sender: cannot register the port again");
+    port_ = again;
+}
 
 int JackMidiSender::connectTo(const std::string& destination)
 {
@@ -108,7 +153,11 @@ void JackMidiSender::sendPaced(const std::vector<std::vector<std::uint8_t>>& mes
 int JackMidiSender::process(jack_nframes_t frames, void* self)
 {
     auto* sender = static_cast<JackMidiSender*>(self);
-    void* buffer = jack_port_get_buffer(sender->port_, frames);
+    sender->cycles_.fetch_add(1);
+    jack_port_t* port = sender->port_.load();
+    if (port == nullptr)
+        return 0;
+    void* buffer = jack_port_get_buffer(port, frames);
     jack_midi_clear_buffer(buffer);
     std::uint32_t size = 0;
     while (jack_ringbuffer_read_space(sender->ring_) >= sizeof size) {

@@ -7,6 +7,7 @@
 #include <jack/jack.h>
 #include <jack/ringbuffer.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -31,11 +32,21 @@ public:
     // "client:port", as JACK lists it.
     std::string portName() const;
     bool connected() const;
+    // The full names of the ports this one is connected to, sorted.
+    std::vector<std::string> connections() const;
+    // The full names of the server's MIDI input ports that match the
+    // extended regular expression `pattern`, sorted.
+    std::vector<std::string> inputPorts(const std::string& pattern) const;
     // Connects the port to every input port whose full name matches the
     // extended regular expression `destination`; how many it connected.
     int connectTo(const std::string& destination);
     // False when nothing connects within `timeout`.
     bool waitUntilConnected(std::chrono::milliseconds timeout);
+
+    // Unregisters the port and registers it again under the same name
+    // `gap` later, as a keyboard pulled out and plugged back does: JACK
+    // drops the port's connections, and the new port has none.
+    void replug(std::chrono::milliseconds gap);
 
     // Queues one complete message (a short message or a whole sysex).
     void send(std::span<const std::uint8_t> message);
@@ -49,7 +60,11 @@ private:
     static void connectionChanged(jack_port_id_t a, jack_port_id_t b, int connect, void* self);
 
     jack_client_t* client_ = nullptr;
-    jack_port_t* port_ = nullptr;
+    // None while the port is being replaced.
+    std::atomic<jack_port_t*> port_{nullptr};
+    // Process cycles run, so that the test thread knows when the process
+    // thread has let go of a port.
+    std::atomic<std::uint64_t> cycles_{0};
     // Test thread writes [size][bytes], the process thread reads.
     jack_ringbuffer_t* ring_ = nullptr;
 

@@ -149,6 +149,20 @@ MMRESULT BasicMidiInService::midiInAddBuffer(HMIDIIN device, MIDIHDR* header)
     return open != nullptr ? open->addBuffer(header) : MMSYSERR_INVALHANDLE;
 }
 
+MMRESULT BasicMidiInService::midiInGetConnection(HMIDIIN device)
+{
+    // The port stays valid after the lock is released, as find() says.
+    Port* port = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = open_.find(device);
+        if (it == open_.end())
+            return MMSYSERR_INVALHANDLE;
+        port = it->second.port.get();
+    }
+    return port->connected() ? MMSYSERR_NOERROR : MMSYSERR_NODRIVER;
+}
+
 bool BasicMidiInService::isOpen(HMIDIIN device) const { return find(device) != nullptr; }
 
 MidiInDevice* BasicMidiInService::find(HMIDIIN device) const

@@ -33,6 +33,8 @@ public:
     MMRESULT midiInPrepareHeader(HMIDIIN device, MIDIHDR* header) override;
     MMRESULT midiInUnprepareHeader(HMIDIIN device, MIDIHDR* header) override;
     MMRESULT midiInAddBuffer(HMIDIIN device, MIDIHDR* header) override;
+    // Asks the device's port (Port::connected).
+    MMRESULT midiInGetConnection(HMIDIIN device) override;
     MMRESULT midiInOpenVirtual(HMIDIIN& device, std::uint32_t driver, const std::string& portName,
                                MidiInCallback callback, std::uintptr_t dwInstance) override;
 
@@ -43,6 +45,9 @@ public:
     class Port {
     public:
         virtual ~Port() = default;
+        // GUI thread: false once the connection to the device's port is gone
+        // for good (see midiInGetConnection).
+        virtual bool connected() { return true; }
     };
 
 protected:

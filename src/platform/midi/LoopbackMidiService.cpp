@@ -231,6 +231,11 @@ MMRESULT LoopbackMidiService::midiInClose(HMIDIIN device)
     return gone ? MMSYSERR_NODRIVER : result;
 }
 
+MMRESULT LoopbackMidiService::midiInGetConnection(HMIDIIN device)
+{
+    return unplugged(device) ? MMSYSERR_NODRIVER : BasicMidiInService::midiInGetConnection(device);
+}
+
 MMRESULT LoopbackMidiService::midiInStart(HMIDIIN device)
 {
     return unplugged(device) ? MMSYSERR_NODRIVER : BasicMidiInService::midiInStart(device);

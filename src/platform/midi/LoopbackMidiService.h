@@ -43,7 +43,11 @@ public:
     // MHDR_INQUEUE cleared) but do not come back through the callback, and
     // there is no MIM_CLOSE.
     MMRESULT midiInClose(HMIDIIN device) override;
-    // These fail with MMSYSERR_NODRIVER on an unplugged handle.
+    // These fail with MMSYSERR_NODRIVER on an unplugged handle, the
+    // connection too: its device number still being listed, an unplugged
+    // device is one pulled out and plugged back between two looks at the
+    // list.
+    MMRESULT midiInGetConnection(HMIDIIN device) override;
     MMRESULT midiInStart(HMIDIIN device) override;
     MMRESULT midiInStop(HMIDIIN device) override;
     MMRESULT midiInReset(HMIDIIN device) override;

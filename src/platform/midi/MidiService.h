@@ -121,15 +121,28 @@ public:
     // system-exclusive data.
     virtual MMRESULT midiInAddBuffer(HMIDIIN device, MIDIHDR* header) = 0;
 
-    // Beyond the multimedia calls: input ports of the program's own, which
+    // Beyond the multimedia calls: whether an open device still reaches its
+    // port. MMSYSERR_NOERROR while it does; MMSYSERR_NODRIVER once the
+    // connection is gone: the port went away, even when a port of the same
+    // name has come back since (the device stays silent until it is opened
+    // again); MMSYSERR_INVALHANDLE for a handle that is not open. A service
+    // that cannot tell says MMSYSERR_NOERROR.
+    virtual MMRESULT midiInGetConnection(HMIDIIN device)
+    {
+        (void)device;
+        return MMSYSERR_NOERROR;
+    }
+
+    // Input ports of the program's own, which
     // other programs (a virtual keyboard, a sequencer) play into. The
     // drivers that can offer one now, by name ("ALSA", "JACK"); none by
     // default.
     virtual std::vector<std::string> virtualPortDrivers() { return {}; }
     // Opens a port named `portName` with driver `driver` (an index into
     // virtualPortDrivers()); from there on the handle behaves as one of
-    // midiInOpen. MMSYSERR_BADDEVICEID for a driver the service does not
-    // offer (MMSYSERR_NOTENABLED by default).
+    // midiInOpen. Where the driver names ports within clients (ALSA, JACK),
+    // `portName` names the client and its one port is "in". MMSYSERR_BADDEVICEID for a driver the
+    // service does not offer (MMSYSERR_NOTENABLED by default).
     virtual MMRESULT midiInOpenVirtual(HMIDIIN& device, std::uint32_t driver,
                                        const std::string& portName, MidiInCallback callback,
                                        std::uintptr_t dwInstance)

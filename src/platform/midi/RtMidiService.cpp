@@ -2,8 +2,10 @@
 
 #include <RtMidi.h>
 #include <jack/jack.h>
+#include <jack/midiport.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -16,8 +18,13 @@ namespace platform::midi {
 
 namespace {
 
-constexpr const char* ClientName = "Tessaly Notes";
-constexpr const char* InputPortName = "Tessaly Notes input";
+// The program's clients, as patchbays (aconnect -l, jack_lsp) show them:
+// the program's own port is "<name given to midiInOpenVirtual>:in" and the
+// keyboard the player chose is connected to "Tessaly Notes keyboard:in".
+// Distinct client names, or JACK would tell two apart by "-01".
+constexpr const char* KeyboardClientName = "Tessaly Notes keyboard";
+constexpr const char* ListerClientName = "Tessaly Notes ports";
+constexpr const char* OwnPortName = "in";
 // RtMidi's own queue stays unused: everything goes through the callback.
 constexpr unsigned int RtMidiQueueSize = 16;
 
@@ -90,13 +97,14 @@ void onDriverError(RtMidiError::Type type, const std::string& /*text*/, void* us
 }
 
 // `errors` must outlive the result.
-std::unique_ptr<RtMidiIn> makeInput(PortApi api, DriverErrors& errors)
+std::unique_ptr<RtMidiIn> makeInput(PortApi api, const std::string& clientName,
+                                    DriverErrors& errors)
 {
     if (!available(api))
         return nullptr;
     QuietJack quiet;
     try {
-        auto input = std::make_unique<RtMidiIn>(rtMidiApi(api), ClientName, RtMidiQueueSize);
+        auto input = std::make_unique<RtMidiIn>(rtMidiApi(api), clientName, RtMidiQueueSize);
         // RtMidi falls back to another API when the one asked for is missing.
         if (input->getCurrentApi() != rtMidiApi(api))
             return nullptr;
@@ -137,37 +145,22 @@ void onInput(double /*deltaSeconds*/, std::vector<unsigned char>* message, void*
             std::span<const std::uint8_t>(message->data(), message->size()));
 }
 
-// One RtMidi input connected to one port. Destroying it stops RtMidi's
-// thread for the port; that never happens inside RtMidi's callback, since
-// the service is only called on the GUI thread.
-// Set by the JACK server's shutdown notice, for every JACK port opened
+// Set by the JACK server's shutdown notice, for every JACK client opened
 // while that server ran.
 using ServerGone = std::shared_ptr<const std::atomic<bool>>;
 
+// One ALSA sequencer input through RtMidi, connected to one port. Destroying
+// it stops RtMidi's thread for the port; that never happens inside RtMidi's
+// callback, since the service is only called on the GUI thread.
 class RtMidiPort final : public BasicMidiInService::Port {
 public:
-    // `serverGone`: for a JACK port, the flag of the server it is opened on.
-    explicit RtMidiPort(ServerGone serverGone = nullptr)
-        : serverGone_(std::move(serverGone))
-    {
-    }
-    ~RtMidiPort() override
-    {
-        // Closing a JACK client whose server has gone crashes inside libjack
-        // (it unregisters the port through the dead connection). Such a
-        // client is let go unclosed: its thread has ended already, and a few
-        // hundred bytes stay behind until the program ends. The server is
-        // not looked for here: opening a client while a server dies can
-        // hang inside libjack, and a program closing must never hang.
-        if (serverGone_ && serverGone_->load(std::memory_order_acquire))
-            static_cast<void>(input_.release());
-    }
+    RtMidiPort() = default;
     RtMidiPort(const RtMidiPort&) = delete;
     RtMidiPort& operator=(const RtMidiPort&) = delete;
 
     MMRESULT open(const PortEntry& entry, MidiInDevice& device)
     {
-        input_ = makeInput(entry.api, errors_);
+        input_ = makeInput(entry.api, KeyboardClientName, errors_);
         if (!input_)
             return MMSYSERR_NODRIVER;
         QuietJack quiet;
@@ -184,24 +177,24 @@ public:
             // program's callback decides what it keeps.
             input_->ignoreTypes(false, false, false);
             input_->setCallback(onInput, &device);
-            input_->openPort(index, InputPortName);
+            input_->openPort(index, OwnPortName);
             return errors_.failed ? MMSYSERR_ERROR : MMSYSERR_NOERROR;
         } catch (const std::exception&) {
             return MMSYSERR_ERROR;
         }
     }
 
-    // The program's own port, which other programs connect to.
-    MMRESULT openVirtual(PortApi api, const std::string& portName, MidiInDevice& device)
+    // The program's own port "<clientName>:in", which other programs
+    // connect to.
+    MMRESULT openVirtual(const std::string& clientName, MidiInDevice& device)
     {
-        input_ = makeInput(api, errors_);
+        input_ = makeInput(PortApi::Alsa, clientName, errors_);
         if (!input_)
             return MMSYSERR_NODRIVER;
-        QuietJack quiet;
         try {
             input_->ignoreTypes(false, false, false);
             input_->setCallback(onInput, &device);
-            input_->openVirtualPort(portName);
+            input_->openVirtualPort(OwnPortName);
             return errors_.failed ? MMSYSERR_ERROR : MMSYSERR_NOERROR;
         } catch (const std::exception&) {
             return MMSYSERR_ERROR;
@@ -209,10 +202,108 @@ public:
     }
 
 private:
-    ServerGone serverGone_;
     // Declared first so that RtMidi's error callback outlives the input.
     DriverErrors errors_;
     std::unique_ptr<RtMidiIn> input_;
+};
+
+// One JACK client of the program's own with one MIDI input port "in",
+// connected to a keyboard's output or offered for other programs to
+// connect to. RtMidi keeps its JACK client and port to itself, so through
+// it a connection that JACK dropped could not be seen: a keyboard's port
+// unregistered and registered again between two polls left the program
+// listening to nothing. With the port in hand, connected() asks JACK.
+class JackInputPort final : public BasicMidiInService::Port {
+public:
+    // `serverGone`: the flag of the server the port is opened on.
+    explicit JackInputPort(ServerGone serverGone)
+        : serverGone_(std::move(serverGone))
+    {
+    }
+    ~JackInputPort() override
+    {
+        if (client_ == nullptr)
+            return;
+        // Closing a JACK client whose server has gone crashes inside libjack
+        // (it unregisters the port through the dead connection). Such a
+        // client is let go unclosed: its threads have ended already, and a
+        // few hundred bytes stay behind until the program ends. The server
+        // is not looked for here: opening a client while a server dies can
+        // hang inside libjack, and a program closing must never hang.
+        if (gone())
+            return;
+        QuietJack quiet;
+        // Returns when the process callback will not run again.
+        jack_client_close(client_);
+    }
+    JackInputPort(const JackInputPort&) = delete;
+    JackInputPort& operator=(const JackInputPort&) = delete;
+
+    // Opens the client `clientName` with its port, and connects the output
+    // port `source` (full name) to it unless `source` is empty.
+    MMRESULT open(const std::string& clientName, const std::string& source, MidiInDevice& device)
+    {
+        device_ = &device;
+        source_ = source;
+        QuietJack quiet;
+        jack_status_t status{};
+        client_ = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
+        if (client_ == nullptr)
+            return MMSYSERR_NODRIVER;
+        port_ =
+            jack_port_register(client_, OwnPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        if (port_ == nullptr ||
+            jack_set_process_callback(client_, &JackInputPort::process, this) != 0 ||
+            jack_activate(client_) != 0)
+            return MMSYSERR_ERROR;
+        if (source_.empty())
+            return MMSYSERR_NOERROR;
+        // Gone since the list was read.
+        if (jack_port_by_name(client_, source_.c_str()) == nullptr)
+            return MMSYSERR_NODRIVER;
+        const int connected = jack_connect(client_, source_.c_str(), jack_port_name(port_));
+        return connected == 0 || connected == EEXIST ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+    }
+
+    // JACK drops a connection when either port goes, and a port registered
+    // again under the same name comes back unconnected. A connection the
+    // player removed in a patchbay counts as gone too: the program is
+    // listening to that keyboard, so it connects it again.
+    bool connected() override
+    {
+        if (source_.empty())
+            return true;
+        if (gone())
+            return false;
+        // A look into the graph in shared memory, cheap enough for each
+        // poll. A source gone since the list was read is no connection
+        // (libjack would complain of an unknown port).
+        QuietJack quiet;
+        return jack_port_connected_to(port_, source_.c_str()) != 0;
+    }
+
+private:
+    bool gone() const { return serverGone_ && serverGone_->load(std::memory_order_acquire); }
+
+    // JACK's process thread: each event is one whole message.
+    static int process(jack_nframes_t frames, void* self)
+    {
+        auto* port = static_cast<JackInputPort*>(self);
+        void* buffer = jack_port_get_buffer(port->port_, frames);
+        const jack_nframes_t count = jack_midi_get_event_count(buffer);
+        for (jack_nframes_t i = 0; i < count; ++i) {
+            jack_midi_event_t event{};
+            if (jack_midi_event_get(&event, buffer, i) == 0 && event.size > 0)
+                port->device_->receive(std::span<const std::uint8_t>(event.buffer, event.size));
+        }
+        return 0;
+    }
+
+    ServerGone serverGone_;
+    std::string source_;
+    MidiInDevice* device_ = nullptr;
+    jack_client_t* client_ = nullptr;
+    jack_port_t* port_ = nullptr;
 };
 
 } // namespace
@@ -228,7 +319,7 @@ public:
             if (!alsaSequencerPresent())
                 return;
             errors_.failed = false;
-            input_ = makeInput(PortApi::Alsa, errors_);
+            input_ = makeInput(PortApi::Alsa, ListerClientName, errors_);
             if (!input_)
                 return;
         }
@@ -304,7 +395,7 @@ private:
     {
         QuietJack quiet;
         jack_status_t status{};
-        client_ = jack_client_open("Tessaly Notes ports", JackNoStartServer, &status);
+        client_ = jack_client_open(ListerClientName, JackNoStartServer, &status);
         if (client_ == nullptr)
             return;
         // A flag of its own for each server: ports opened on this one keep
@@ -376,11 +467,20 @@ MMRESULT RtMidiService::openPort(std::uint32_t deviceId, MidiInDevice& device,
     const std::vector<PortEntry>& list = ports();
     if (deviceId >= list.size())
         return MMSYSERR_BADDEVICEID;
-    ServerGone serverGone;
-    if (list[deviceId].api == PortApi::Jack && !(serverGone = jack_->serverGone()))
-        return MMSYSERR_NODRIVER;
-    auto opened = std::make_unique<RtMidiPort>(std::move(serverGone));
-    if (const MMRESULT result = opened->open(list[deviceId], device); result != MMSYSERR_NOERROR)
+    const PortEntry& entry = list[deviceId];
+    if (entry.api == PortApi::Jack) {
+        ServerGone serverGone = jack_->serverGone();
+        if (!serverGone)
+            return MMSYSERR_NODRIVER;
+        auto opened = std::make_unique<JackInputPort>(std::move(serverGone));
+        if (const MMRESULT result = opened->open(KeyboardClientName, entry.portName, device);
+            result != MMSYSERR_NOERROR)
+            return result;
+        port = std::move(opened);
+        return MMSYSERR_NOERROR;
+    }
+    auto opened = std::make_unique<RtMidiPort>();
+    if (const MMRESULT result = opened->open(entry, device); result != MMSYSERR_NOERROR)
         return result;
     port = std::move(opened);
     return MMSYSERR_NOERROR;
@@ -404,12 +504,18 @@ MMRESULT RtMidiService::openVirtualPort(std::uint32_t driver, const std::string&
 {
     if (driver >= virtualApis_.size())
         return MMSYSERR_BADDEVICEID;
-    ServerGone serverGone;
-    if (virtualApis_[driver] == PortApi::Jack && !(serverGone = jack_->serverGone()))
-        return MMSYSERR_NODRIVER;
-    auto opened = std::make_unique<RtMidiPort>(std::move(serverGone));
-    if (const MMRESULT result = opened->openVirtual(virtualApis_[driver], portName, device);
-        result != MMSYSERR_NOERROR)
+    if (virtualApis_[driver] == PortApi::Jack) {
+        ServerGone serverGone = jack_->serverGone();
+        if (!serverGone)
+            return MMSYSERR_NODRIVER;
+        auto opened = std::make_unique<JackInputPort>(std::move(serverGone));
+        if (const MMRESULT result = opened->open(portName, {}, device); result != MMSYSERR_NOERROR)
+            return result;
+        port = std::move(opened);
+        return MMSYSERR_NOERROR;
+    }
+    auto opened = std::make_unique<RtMidiPort>();
+    if (const MMRESULT result = opened->openVirtual(portName, device); result != MMSYSERR_NOERROR)
         return result;
     port = std::move(opened);
     return MMSYSERR_NOERROR;

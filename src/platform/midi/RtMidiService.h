@@ -1,9 +1,15 @@
 #pragma once
 
-// The MIDI input service on real hardware, through RtMidi: the ALSA
-// sequencer's ports and, while a JACK server runs, JACK's MIDI outputs.
-// Where neither can be reached (no /dev/snd/seq, no JACK server, a driver
-// error) it lists no devices, and the program goes on with mouse answers.
+// The MIDI input service on real hardware: the ALSA sequencer's ports
+// (through RtMidi) and, while a JACK server runs, JACK's MIDI outputs
+// (through JACK clients of the program's own, whose connections it can
+// check). Where neither can be reached (no /dev/snd/seq, no JACK server, a
+// driver error) it lists no devices, and the program goes on with mouse
+// answers.
+//
+// In a patchbay the program's own port is "Tessaly Notes:in" (the client
+// named as midiInOpenVirtual is asked) and an open device is connected to
+// "Tessaly Notes keyboard:in".
 //
 // Device numbers name the entries of the port list read by the last
 // midiInGetNumDevs, not the driver's current order: a port that appears
@@ -12,6 +18,7 @@
 //
 // Threads: all calls on the GUI thread; the callback runs on RtMidi's
 // thread for the device (the ALSA input thread or the JACK process thread).
+// midiInGetConnection tells a JACK device whose connection JACK dropped.
 
 #include "platform/midi/BasicMidiInService.h"
 #include "platform/midi/MidiPortList.h"
