@@ -753,7 +753,9 @@ void ProgressWindow::fillCharts()
     questionsSeries->replace(questions);
     setAxes(accuracySeries, figures_, 100);
     setAxes(timeSeries, figures_, slowest > 0 ? std::ceil(slowest * 1.1) : 1);
-    setAxes(questionsSeries, figures_, most > 0 ? std::ceil(most * 1.1) : 1);
+    // Counts are whole: at least 0 to 4, in steps of a whole question, so
+    // that a few questions (or none) never label the axis 0, 0, 1, 1.
+    setAxes(questionsSeries, figures_, std::max(4.0, std::ceil(most * 1.1 / 4) * 4));
 }
 
 void ProgressWindow::fillKinds()

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolTip>
+#include <QValueAxis>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -178,6 +179,38 @@ TEST_F(ProgressWindowTest, TheDayAxisLabelsWholeDaysAndKeepsEdgeMarkersWhole)
     EXPECT_EQ(x->endValue("4"), last);
     EXPECT_DOUBLE_EQ(x->min(), first - 0.5);
     EXPECT_DOUBLE_EQ(x->max(), last + 0.5);
+}
+
+// Questions are counted whole: an empty history or a day of two questions
+// labels the count axis with distinct whole numbers, not 0, 0, 1, 1.
+TEST_F(ProgressWindowTest, TheQuestionCountAxisShowsWholeNumbers)
+{
+    const auto labels = [](ProgressWindow& w) {
+        for (QAbstractAxis* axis : w.questionsSeries->attachedAxes())
+            if (auto* y = qobject_cast<QValueAxis*>(axis);
+                y != nullptr && qobject_cast<QCategoryAxis*>(axis) == nullptr) {
+                std::vector<double> values;
+                const double step = (y->max() - y->min()) / (y->tickCount() - 1);
+                for (int i = 0; i < y->tickCount(); ++i)
+                    values.push_back(y->min() + i * step);
+                return values;
+            }
+        return std::vector<double>{};
+    };
+    for (const int asked : {0, 1, 2, 7, 130}) {
+        for (int i = 0; i < asked; ++i)
+            add(at(0, 9), {64}, Outcome::Right, 1000, 0, "notes-in-key", 2, "bass");
+        ProgressWindow& w = open("notes-in-key", 2, "bass");
+        const std::vector<double> ticks = labels(w);
+        ASSERT_GE(ticks.size(), 3u) << asked;
+        EXPECT_EQ(ticks.front(), 0.0) << asked;
+        EXPECT_GE(ticks.back(), asked) << asked;
+        for (std::size_t i = 1; i < ticks.size(); ++i) {
+            EXPECT_EQ(std::fmod(ticks[i], 1.0), 0.0) << asked << ": tick " << ticks[i];
+            EXPECT_GT(ticks[i], ticks[i - 1]) << asked;
+        }
+        window.reset();
+    }
 }
 
 TEST(DayAxis, TicksForEachRange)
