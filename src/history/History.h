@@ -104,7 +104,7 @@ public:
     // SchemaVersion. Never throws: troubles go to `messages`, once each.
     // `today` ("2026-03-04") names a damaged file moved aside.
     HistoryStore(std::filesystem::path file, platform::MessageBoxes& messages, std::string today);
-    // Writes what waits, if it can.
+    // Writes what waits of ended runs, if it can; an open run is forgotten.
     ~HistoryStore();
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
