@@ -4,8 +4,10 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace shell {
@@ -32,12 +34,27 @@ MidiMonitor::MidiMonitor(QWidget* parent)
     realTime = new QCheckBox(QStringLiteral("Show clock and active sensing"), this);
     row->addWidget(realTime);
     row->addStretch(1);
+    skipped = new QLabel(this);
+    skipped->setObjectName(QStringLiteral("midiSkipped"));
+    skipped->hide();
+    row->addWidget(skipped);
     clear = new QPushButton(QStringLiteral("Clear"), this);
     row->addWidget(clear);
     layout->addLayout(row);
 
+    // A message at a time would lay the text out again for every one of
+    // thousands a second and leave no time for the window: lines are shown
+    // together, about once a screen refresh.
+    batch_ = new QTimer(this);
+    batch_->setSingleShot(true);
+    batch_->setInterval(16);
+    connect(batch_, &QTimer::timeout, this, &MidiMonitor::showWaiting);
+
     connect(clear, &QPushButton::clicked, this, [this] {
         lines->clear();
+        waiting_.clear();
+        skipped_ = 0;
+        showSkipped();
         emit clearAsked();
     });
     connect(realTime, &QCheckBox::toggled, this, [this] {
@@ -70,15 +87,45 @@ void MidiMonitor::showAll(const engine::MidiPorts& ports)
     }
     listening->setText(text + QStringLiteral("."));
     lines->clear();
+    waiting_.clear();
     for (const engine::MidiMonitorLine& line : ports.monitor())
         add(line);
+    showWaiting();
 }
 
 void MidiMonitor::add(const engine::MidiMonitorLine& line)
 {
     if (line.realTime && !realTime->isChecked())
         return;
-    lines->appendPlainText(QString::fromStdString(line.text()));
+    waiting_.push_back(QString::fromStdString(line.text()));
+    if (waiting_.size() > engine::MidiPorts::MonitorLines) {
+        waiting_.pop_front(); // pushed out before it could be shown
+        ++skipped_;
+    }
+    if (!batch_->isActive())
+        batch_->start();
+}
+
+void MidiMonitor::showWaiting()
+{
+    batch_->stop();
+    if (!waiting_.empty()) {
+        QStringList batch;
+        batch.reserve(static_cast<qsizetype>(waiting_.size()));
+        for (QString& line : waiting_)
+            batch << std::move(line);
+        waiting_.clear();
+        lines->appendPlainText(batch.join(QLatin1Char('\n')));
+    }
+    showSkipped();
+}
+
+void MidiMonitor::showSkipped()
+{
+    skipped->setVisible(skipped_ > 0);
+    if (skipped_ > 0)
+        skipped->setText(QStringLiteral("%1 messages not shown: they came too fast")
+                             .arg(QLocale().toString(static_cast<qulonglong>(skipped_))));
 }
 
 } // namespace shell

@@ -8,7 +8,11 @@
 
 #include <QWidget>
 
+#include <cstdint>
+#include <deque>
+
 class QCheckBox;
+class QTimer;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -23,10 +27,17 @@ public:
 
     // Shows what `ports` kept, and which ports listen.
     void showAll(const engine::MidiPorts& ports);
-    // Adds one message at the bottom.
+    // Adds one message at the bottom. Messages are shown in batches at the
+    // screen's rate, at most the newest MonitorLines of them; those a flood
+    // pushes out before they are shown are counted in `skipped`.
     void add(const engine::MidiMonitorLine& line);
+    // Shows what waits now, rather than at the next batch.
+    void showWaiting();
+    // Messages that came too fast to be shown, since the last Clear.
+    std::uint64_t skippedCount() const { return skipped_; }
 
     QLabel* listening = nullptr;
+    QLabel* skipped = nullptr;
     QPlainTextEdit* lines = nullptr;
     QCheckBox* realTime = nullptr;
     QPushButton* clear = nullptr;
@@ -35,7 +46,12 @@ signals:
     void clearAsked();
 
 private:
+    void showSkipped();
+
     const engine::MidiPorts* ports_ = nullptr;
+    std::deque<QString> waiting_; // not yet shown, newest last
+    std::uint64_t skipped_ = 0;
+    QTimer* batch_ = nullptr;
 };
 
 } // namespace shell

@@ -169,6 +169,10 @@ void MidiPanel::blink()
 
 void MidiPanel::showLight(bool on)
 {
+    // A style sheet set again costs a restyle; a flood of messages blinks
+    // thousands of times a second.
+    if (on == lit_ && !light->styleSheet().isEmpty())
+        return;
     lit_ = on;
     light->setStyleSheet(on ? QStringLiteral("background: #3ee04a; border: 1px solid #1c7a23; "
                                              "border-radius: 6px;")

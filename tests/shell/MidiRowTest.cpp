@@ -7,8 +7,11 @@
 #include "shell/MidiPanel.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTextDocument>
 
 namespace shell::testing {
 namespace {
@@ -88,6 +91,46 @@ TEST_F(MainWindow, TheMidiRowFollowsDevicesAndRemembersTheChoiceByName)
     EXPECT_EQ(sheet().midiInput().state(), midi::MidiInputState::Closed);
     EXPECT_EQ(again.midiPanel->status->text(), QStringLiteral("Not listening to a keyboard"));
     EXPECT_NE(readText(folder / "vorlanta.ini").find("MidiInput=\n"), std::string::npos);
+}
+
+// A flood (thousands of messages a second) must not lay the text out once a
+// message: the monitor shows them in batches, keeps the newest and says how
+// many it could not show.
+TEST(MidiMonitorFlood, LinesComeInBatchesTheNewestKeptAndTheSkippedCounted)
+{
+    MidiMonitor monitor(nullptr);
+    monitor.show();
+    constexpr int Flood = 15'000;
+    const auto line = [](int n) {
+        engine::MidiMonitorLine l;
+        l.timeMs = static_cast<std::uint32_t>(n);
+        l.port = "Keys";
+        l.channel = 1;
+        l.message = "Note on";
+        l.detail = "C4";
+        l.velocity = n % 128;
+        return l;
+    };
+    for (int n = 0; n < Flood; ++n)
+        monitor.add(line(n));
+    EXPECT_LE(monitor.lines->document()->blockCount(), 1) << "laid out message by message";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.lines->toPlainText().isEmpty(); }, 2000));
+    const QStringList shown = monitor.lines->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(shown.size(), static_cast<qsizetype>(engine::MidiPorts::MonitorLines));
+    EXPECT_EQ(shown.back().toStdString(), line(Flood - 1).text());
+    EXPECT_EQ(shown.front().toStdString(), line(Flood - 500).text());
+    EXPECT_EQ(monitor.skippedCount(), static_cast<std::uint64_t>(Flood - 500));
+    EXPECT_TRUE(monitor.skipped->isVisible());
+    EXPECT_TRUE(monitor.skipped->text().contains(QStringLiteral("messages not shown")));
+
+    // A quiet moment: a message shows on its own at the next batch.
+    monitor.add(line(Flood));
+    monitor.showWaiting();
+    EXPECT_EQ(monitor.lines->toPlainText().split(QLatin1Char('\n')).back().toStdString(),
+              line(Flood).text());
+    monitor.clear->click();
+    EXPECT_EQ(monitor.skippedCount(), 0u);
+    EXPECT_FALSE(monitor.skipped->isVisible());
 }
 
 } // namespace
