@@ -95,7 +95,7 @@ TSheetMusic::TSheetMusic(notation::TMusicalStaff& staff_, platform::TextLabel& p
     waitLabel.setText("");
     running_ = false;
     paused_ = false;
-    heldKeys.reset();
+    forgetKeys();
     midiPorts.setHandlers([this](midi::TMidiInput& sender) { mid_OnInput(sender); },
                           [this](midi::TMidiInput& sender) { mid_OnOverflow(sender); });
     // Keys held on a device that went away will never come up.
@@ -167,7 +167,7 @@ void TSheetMusic::prepareRun(const RunSettings& settings)
 
     releaseRun();
     // A run starts with nothing judged and no key taken for held.
-    heldKeys.reset();
+    forgetKeys();
     wrongLatched = false;
     answered = false;
     finished_ = false;
@@ -292,6 +292,8 @@ bool TSheetMusic::tick(platform::DateTime now)
     // shows the time the best time is taken from.
     if (!timeStopped_)
         elapsedSeconds_ = platform::wholeSecondsBetween(startTime_, now);
+    // A key down for long with no release was lost by its keyboard.
+    letGoStuckKeys(-1);
     if (finished_) {
         resetRun();
         return false;
@@ -577,7 +579,7 @@ void TSheetMusic::resetRun()
     waitLabel.setText("");
     running_ = paused_ = finished_ = false;
     timeStopped_ = false;
-    heldKeys.reset();
+    forgetKeys();
     wrongLatched = false;
     answered = false;
     verdicts.fill(Verdict::None);

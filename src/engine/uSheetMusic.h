@@ -181,9 +181,18 @@ public:
     platform::DateTime startTime() const { return startTime_; }
     // A key of a MIDI keyboard (or the computer keyboard) going down or up.
     // Followed between runs and while paused too; judged only while the run
-    // takes answers.
+    // takes answers, and only by the keys pressed for the asked question:
+    // keys still down from before it (the last question's, held on legato,
+    // or one whose release was lost) neither answer nor block it.
     void pressKey(std::uint8_t pitch);
     void releaseKey(std::uint8_t pitch);
+    // A key down this long with no release, and not part of an answer being
+    // played, is taken for stuck (its release was lost, or its sender died):
+    // the piano shows it, and it is let go at the next press of another key
+    // or once it has been down LetGoStuckKeyMs.
+    static constexpr std::int64_t StuckKeyMs = 4000;
+    static constexpr std::int64_t LetGoStuckKeyMs = 8000;
+    std::bitset<128> stuckKeys() const;
     void ClearScreen();
     void resetRun();
     // Reset: the run stops where it is and nothing of it is scored or saved;
@@ -324,9 +333,21 @@ private:
     scores::THighScore scoreStore;
     notation::TMusicalStaff& staff;
     MidiPorts midiPorts;
-    // The MIDI keys down now, by pitch.
+    // The MIDI keys down now, by pitch; when each went down, and the
+    // question asked then (0 for none).
     std::bitset<128> heldKeys;
+    std::array<std::int64_t, 128> pressedAtMs_{};
+    std::array<std::int32_t, 128> pressedFor_{};
     bool wrongLatched = false;
+    // The keys down that were pressed for the asked question.
+    std::bitset<128> keysOfAsked() const;
+    // Every key counts as released (the bookkeeping only).
+    void forgetKeys();
+    // Lets go of stuck keys: all of them when another key (`pressed`) goes
+    // down, otherwise those down LetGoStuckKeyMs; returns whether any was.
+    bool letGoStuckKeys(int pressed);
+    // The asked question's keys are all up: a judged question hands on.
+    void questionKeysUp();
     std::function<void(const ScoredQuestion&)> onScored_;
     // When the asked question reached the pointer (ms, local time).
     std::int64_t askedAtMs_ = 0;
@@ -374,15 +395,12 @@ private:
     // After a judged answer: the next question on the staff, or -99 while
     // the next one has not come in.
     void movePointerOn();
-    // The last key came up: a judged question hands the pointer on.
-    void allKeysUp();
     // Every answer, whatever its input, is judged here: the verdict is
     // scored once and marked.
     void judge(std::int32_t i, bool right);
     // The judged asked question hands the pointer on; after the last
     // question the run's time is taken as a best time.
     void handOn();
-    bool allHeldKeysIn(notation::PitchSet pitches) const;
     // The pitches of the voices of slot i that are on screen.
     notation::PitchSet questionPitches(std::int32_t i) const;
     bool lastQuestionAnswered() const;

@@ -54,13 +54,68 @@ void TSheetMusic::mid_OnOverflow(midi::TMidiInput& /*sender*/)
     releaseAllKeys();
 }
 
+void TSheetMusic::forgetKeys()
+{
+    heldKeys.reset();
+    pressedFor_.fill(0);
+}
+
 void TSheetMusic::releaseAllKeys()
 {
     onGuiThread("TSheetMusic::releaseAllKeys");
     const bool anyHeld = heldKeys.any();
-    heldKeys.reset();
+    forgetKeys();
     if (anyHeld)
-        allKeysUp();
+        questionKeysUp();
+}
+
+std::bitset<128> TSheetMusic::keysOfAsked() const
+{
+    std::bitset<128> keys;
+    if (asked < 1)
+        return keys;
+    for (std::size_t p = 0; p < keys.size(); ++p)
+        if (heldKeys.test(p) && pressedFor_[p] == asked)
+            keys.set(p);
+    return keys;
+}
+
+std::bitset<128> TSheetMusic::stuckKeys() const
+{
+    std::bitset<128> stuck;
+    if (heldKeys.none())
+        return stuck;
+    // The keys of an answer still being played are the player's, however
+    // long they take.
+    const bool answering = running_ && asked >= 1 && !answered &&
+                           verdicts[static_cast<std::size_t>(asked)] == Verdict::None;
+    const std::int64_t now = nowMs();
+    for (std::size_t p = 0; p < stuck.size(); ++p)
+        if (heldKeys.test(p) && now - pressedAtMs_[p] >= StuckKeyMs &&
+            !(answering && pressedFor_[p] == asked))
+            stuck.set(p);
+    return stuck;
+}
+
+bool TSheetMusic::letGoStuckKeys(int pressed)
+{
+    const std::bitset<128> stuck = stuckKeys();
+    if (stuck.none())
+        return false;
+    const std::int64_t now = nowMs();
+    bool any = false;
+    for (std::size_t p = 0; p < stuck.size(); ++p) {
+        if (!stuck.test(p) || static_cast<int>(p) == pressed)
+            continue;
+        if (pressed < 0 && now - pressedAtMs_[p] < LetGoStuckKeyMs)
+            continue;
+        heldKeys.reset(p);
+        pressedFor_[p] = 0;
+        any = true;
+    }
+    if (any && keysOfAsked().none())
+        questionKeysUp();
+    return any;
 }
 
 void TSheetMusic::movePointerOn()
@@ -83,7 +138,12 @@ std::int64_t TSheetMusic::nowMs() const
         std::llround((staff.clock().now() - UnixEpoch) * static_cast<double>(platform::MsPerDay)));
 }
 
-void TSheetMusic::noteAsked() { askedAtMs_ = nowMs(); }
+void TSheetMusic::noteAsked()
+{
+    askedAtMs_ = nowMs();
+    // A wrong answer held down belongs to the question before.
+    wrongLatched = false;
+}
 
 void TSheetMusic::reportScored(std::int32_t i, bool answeredNow, bool right)
 {
@@ -127,7 +187,7 @@ bool TSheetMusic::lastQuestionAnswered() const
     return lastAnswered >= 1 && static_cast<std::uint32_t>(lastAnswered) == itemCount;
 }
 
-void TSheetMusic::allKeysUp()
+void TSheetMusic::questionKeysUp()
 {
     wrongLatched = false;
     if (!running_ || lastQuestionAnswered())
@@ -142,6 +202,7 @@ void TSheetMusic::allKeysUp()
 void TSheetMusic::handOn()
 {
     answered = false;
+    wrongLatched = false;
     lastAnswered = asked;
     if (lastQuestionAnswered()) {
         // The pointer stays on the last question, with its mark.
@@ -173,9 +234,10 @@ void TSheetMusic::handleMidiEvent(const midi::TMyMidiEvent& event)
     const bool noteOn = s >= 0x90 && s <= 0x9F;
     const bool control = s >= 0xB0 && s <= 0xBF;
     constexpr std::uint8_t AllSoundOff = 120;
+    constexpr std::uint8_t ResetAllControllers = 121;
     constexpr std::uint8_t AllNotesOff = 123;
 
-    if (control && (n == AllNotesOff || n == AllSoundOff)) {
+    if (control && (n == AllNotesOff || n == AllSoundOff || n == ResetAllControllers)) {
         releaseAllKeys();
         return;
     }
@@ -192,43 +254,75 @@ void TSheetMusic::handleMidiEvent(const midi::TMyMidiEvent& event)
 void TSheetMusic::releaseKey(std::uint8_t pitch)
 {
     onGuiThread("TSheetMusic::releaseKey");
-    // A key not held (its press came before the run, or was lost) changes
-    // nothing.
+    // A key not held (its press came before the run, or was lost, or it was
+    // let go as stuck) changes nothing.
     if (pitch >= heldKeys.size() || !heldKeys.test(pitch))
         return;
+    const bool ofAsked = asked >= 1 && pressedFor_[pitch] == asked;
     heldKeys.reset(pitch);
-    if (heldKeys.none())
-        allKeysUp();
+    pressedFor_[pitch] = 0;
+    // A judged question hands on once the keys played for it are up; keys
+    // kept down from before it do not hold it back.
+    if ((ofAsked || heldKeys.none()) && keysOfAsked().none())
+        questionKeysUp();
 }
 
 void TSheetMusic::pressKey(std::uint8_t pitch)
 {
     onGuiThread("TSheetMusic::pressKey");
-    if (pitch >= heldKeys.size() || heldKeys.test(pitch))
-        return; // the same key again, without a release between
+    if (pitch >= heldKeys.size())
+        return;
+    // Another key going down lets go of any stuck one.
+    letGoStuckKeys(pitch);
+    // A note-on for a key held already: its release was lost, or the
+    // keyboard sent the press twice. Pressed again for the question it
+    // answers, it is one key still.
+    const bool again = heldKeys.test(pitch);
+    const bool forAsked = again && asked >= 1 && pressedFor_[pitch] == asked;
     heldKeys.set(pitch);
-    if (!takesAnswers() || wrongLatched)
-        return; // after a wrong key nothing counts until every key is up
-    if (asked < 1)
-        return; // the next question has not come in yet
-    if (answered || verdicts[static_cast<std::size_t>(asked)] != Verdict::None)
+    pressedAtMs_[pitch] = nowMs();
+    if (!forAsked)
+        pressedFor_[pitch] = 0;
+    if (!takesAnswers() || asked < 1)
+        return; // no run, paused, or the next question has not come in yet
+    if (answered) {
+        // The asked question is judged and waits for its keys to come up. A
+        // key of its own changes nothing (a correction comes too late);
+        // any other key is the next question's first: legato, the next key
+        // going down before the last comes up, after a right answer or a
+        // wrong one.
+        if (forAsked || notation::containsPitch(questionPitches(asked), pitch))
+            return;
+        handOn();
+        if (!takesAnswers() || asked < 1)
+            return;
+    }
+    if (wrongLatched || verdicts[static_cast<std::size_t>(asked)] != Verdict::None)
         return; // already judged: the keys only count toward "all up"
+    pressedFor_[pitch] = asked;
     answerInput_ = AnswerInput::Midi;
     answerPitches_.clear();
-    for (std::size_t p = 0; p < heldKeys.size(); ++p)
-        if (heldKeys.test(p))
+    const std::bitset<128> played = keysOfAsked();
+    for (std::size_t p = 0; p < played.size(); ++p)
+        if (played.test(p))
             answerPitches_.push_back(static_cast<int>(p));
     if (!EvaluateInput(asked, pitch)) {
         judge(asked, false);
         wrongLatched = true;
         return;
     }
-    // Right once every pitch of the question is down and nothing else: a
-    // pitch two voices share, or an octave doubled, is one key.
+    // Right once every pitch of the question is down (a pitch two voices
+    // share, or an octave doubled, is one key): played for it, or a common
+    // tone kept down from the chord before. A stuck key is no answer.
     const notation::PitchSet wanted = questionPitches(asked);
-    if (heldKeys.count() == static_cast<std::size_t>(std::popcount(wanted)) &&
-        allHeldKeysIn(wanted))
-        judge(asked, true);
+    const std::bitset<128> stuck = stuckKeys();
+    for (int p = 0; p < 128; ++p)
+        if (notation::containsPitch(wanted, p) &&
+            (!heldKeys.test(static_cast<std::size_t>(p)) ||
+             (pressedFor_[static_cast<std::size_t>(p)] != asked &&
+              stuck.test(static_cast<std::size_t>(p)))))
+            return;
+    judge(asked, true);
 }
 
 notation::PitchSet TSheetMusic::questionPitches(std::int32_t i) const
@@ -242,14 +336,6 @@ notation::PitchSet TSheetMusic::questionPitches(std::int32_t i) const
             all |= s.pitchSet;
     }
     return all;
-}
-
-bool TSheetMusic::allHeldKeysIn(notation::PitchSet pitches) const
-{
-    for (std::size_t p = 0; p < heldKeys.size(); ++p)
-        if (heldKeys.test(p) && !notation::containsPitch(pitches, static_cast<int>(p)))
-            return false;
-    return true;
 }
 
 void TSheetMusic::answerItem(std::int32_t i, bool right)
@@ -375,7 +461,7 @@ void TSheetMusic::setPointerMark(std::int32_t i, std::int32_t sprite)
         placeMark(pointerMarks[static_cast<std::size_t>(i)], sprite, itemX(i));
     if (i + 1 <= last && static_cast<std::size_t>(i + 1) < pointerMarks.size()) {
         MarkSlot& next = pointerMarks[static_cast<std::size_t>(i + 1)];
-        if (heldKeys.any()) {
+        if (keysOfAsked().any()) {
             // The next question waits for the keys to be released.
             placeMark(next, EyeSprite, itemX(i + 1));
         } else if (next.shown) {

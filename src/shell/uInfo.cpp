@@ -27,7 +27,9 @@ constexpr const char* UsageText = " USAGE\n"
                                   "   Z S X D C V G B H N J M, and\n"
                                   "   Q 2 W 3 E R 5 T 6 Y 7 U I the octave above;\n"
                                   "   hold a chord's keys together\n"
-                                  " o MIDI keyboard: play the notes as written";
+                                  " o MIDI keyboard: play the notes as written;\n"
+                                  "   legato is fine. A key shown in amber is\n"
+                                  "   taken for stuck: play on, it is let go";
 
 // Six lines: a blank one, name and version, the project and its years, two
 // lines about the web site and the site's address.

@@ -915,6 +915,7 @@ void TfMain::ThreadedTimerTimer()
         return;
     }
     piano->followQuestion(sheet);
+    piano->showStuck(sheet.stuckKeys());
     ThreadedTimer.setInterval(static_cast<unsigned>(sheet.tickInterval()));
     lCurrentNote->setText(
         QStringLiteral("%1 / %2").arg(sheet.lastOnStaff()).arg(sheet.questionCount()));

@@ -143,12 +143,36 @@ void TPiano::imgPianoMouseUp(engine::TSheetMusic& session, int, int)
     session.answerKeys(answer);
 }
 
+namespace {
+
+// The picture's key for `pitch`: its four octaves start at C3, other octaves
+// fold into it.
+int keyIndexOfPitch(int pitch)
+{
+    const int pc = ((pitch % 12) + 12) % 12;
+    return std::clamp(pitch / 12 - 4, 0, 3) * 12 + pc;
+}
+
+// A highlight sprite in amber, a little see-through: the key stands out
+// from the ones being played.
+gfx::TBitmap32 amberOf(const gfx::TBitmap32& sprite)
+{
+    gfx::TBitmap32 amber = sprite;
+    for (gfx::Color32& c : amber.bits())
+        if (gfx::alphaOf(c) != 0)
+            c = gfx::color32(240, 160, 20, gfx::alphaOf(c));
+    amber.setDrawMode(gfx::DrawMode::Blend);
+    amber.setMasterAlpha(220);
+    return amber;
+}
+
+} // namespace
+
 void TPiano::showPitch(int pitch, bool shown)
 {
     const int pc = ((pitch % 12) + 12) % 12;
-    // The picture's four octaves start at C3; other octaves fold into it.
-    const int octave = std::clamp(pitch / 12 - 4, 0, 3);
-    const int keyIndex = octave * 12 + pc;
+    const int keyIndex = keyIndexOfPitch(pitch);
+    const int octave = keyIndex / 12;
     if (!shown) {
         // A key the mouse collected keeps its highlight.
         if (!collected(LowestPitch + keyIndex))
@@ -159,11 +183,41 @@ void TPiano::showPitch(int pitch, bool shown)
     highlight(pianoHitTest(p.x + (octave - 1) * OctaveWidth, p.y));
 }
 
+void TPiano::showStuck(const std::bitset<128>& pitches)
+{
+    std::bitset<KeyCountBits> wanted;
+    for (std::size_t p = 0; p < pitches.size(); ++p)
+        if (pitches.test(p))
+            wanted.set(static_cast<std::size_t>(keyIndexOfPitch(static_cast<int>(p))));
+    if (wanted == stuckShown_)
+        return;
+    gfx::UpdateBracket bracket(image_);
+    for (std::size_t k = 0; k < KeyCountBits; ++k) {
+        if (wanted.test(k) == stuckShown_.test(k))
+            continue;
+        gfx::OwnedLayer& mark = stuck_[k];
+        if (!wanted.test(k)) {
+            mark.reset();
+            continue;
+        }
+        const int octave = static_cast<int>(k) / 12;
+        const PianoPoint point = pianoPointOf(static_cast<int>(k) % 12);
+        const PianoKey key = pianoHitTest(point.x + (octave - 1) * OctaveWidth, point.y);
+        mark = gfx::OwnedLayer(image_.addLayer());
+        gfx::setSprite(*mark, sprites_.bitmap(key.sprite), static_cast<float>(key.left), 0, true);
+        mark->setBitmap(amberOf(sprites_.bitmap(key.sprite)));
+    }
+    stuckShown_ = wanted;
+}
+
 void TPiano::ClearPiano()
 {
     gfx::UpdateBracket bracket(image_);
     for (gfx::OwnedLayer& h : highlights_)
         h.reset();
+    for (gfx::OwnedLayer& h : stuck_)
+        h.reset();
+    stuckShown_.reset();
     collected_.clear();
     collectedFor_ = -1;
     pressed_ = -1;

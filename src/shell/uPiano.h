@@ -13,6 +13,7 @@
 #include "gfx/Image32.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,10 @@ PianoPoint pianoPointOf(int pitchClass);
 // `image` in its piano view.
 class TPiano {
 public:
+    static constexpr int LowestPitch = 48; // the picture's first C
+    static constexpr int KeyCount = 48;
+    static constexpr std::size_t KeyCountBits = KeyCount;
+
     // `image` shows the keyboard picture; the highlights are its layers.
     // Both arguments must outlive the piano.
     TPiano(gfx::TImage32& image, const gfx::TBitmap32List& sprites);
@@ -54,6 +59,11 @@ public:
     // Highlights the key of `pitch` (a computer-keyboard key held), or
     // takes the highlight away.
     void showPitch(int pitch, bool shown);
+    // Shows the keys the session takes for stuck (down for long with no
+    // release) in amber, and only those: a key of `pitches` outside the
+    // picture's four octaves folds into it.
+    void showStuck(const std::bitset<128>& pitches);
+    const std::bitset<KeyCountBits>& stuckShown() const { return stuckShown_; }
     // Removes every highlight and the answer collected (Reset, the end of a
     // run).
     void ClearPiano();
@@ -62,9 +72,6 @@ public:
     // keys are C3 to B6, 48..95), in the order clicked.
     const std::vector<int>& collectedKeys() const { return collected_; }
     std::int32_t highlightCount() const;
-
-    static constexpr int LowestPitch = 48; // the picture's first C
-    static constexpr int KeyCount = 48;
 
 private:
     void highlight(const PianoKey& key);
@@ -75,6 +82,9 @@ private:
     const gfx::TBitmap32List& sprites_;
     // One highlight per key of the picture.
     std::array<gfx::OwnedLayer, KeyCount> highlights_;
+    // One amber mark per key of the picture, over the highlights.
+    std::array<gfx::OwnedLayer, KeyCount> stuck_;
+    std::bitset<KeyCountBits> stuckShown_;
     int pressed_ = -1; // the pitch under the mouse button
     std::vector<int> collected_;
     std::int32_t collectedFor_ = -1; // the question collected_ answers

@@ -1,5 +1,7 @@
 #include "SessionFixture.h"
 
+#include <algorithm>
+
 namespace engine {
 namespace {
 
@@ -425,9 +427,188 @@ TEST_P(AllOff, ReleasesEveryKey)
     EXPECT_EQ(markOf(2), RightSprite);
 }
 
-INSTANTIATE_TEST_SUITE_P(Controllers, AllOff, ::testing::Values(123, 120), [](const auto& row) {
-    return row.param == 123 ? std::string("AllNotesOff") : std::string("AllSoundOff");
-});
+INSTANTIATE_TEST_SUITE_P(Controllers, AllOff, ::testing::Values(123, 120, 121),
+                         [](const auto& row) {
+                             return row.param == 123   ? std::string("AllNotesOff")
+                                    : row.param == 120 ? std::string("AllSoundOff")
+                                                       : std::string("ResetAllControllers");
+                         });
+
+// Pianists press the next key before they let go of the last one.
+TEST_F(Answers, LegatoPlayingAnswersEveryQuestion)
+{
+    start(6, 0, 0, {}, {}, 0, 1); // C major scale, one note a question
+    ticks(16);
+    ASSERT_GE(session->lastOnStaff(), 3);
+    press(60); // question 1
+    ASSERT_EQ(markOf(1), RightSprite);
+    press(62); // question 2 while C is still down
+    EXPECT_EQ(session->askedQuestion(), 2);
+    EXPECT_EQ(markOf(2), RightSprite);
+    releaseOff(60);
+    EXPECT_EQ(session->askedQuestion(), 2) << "D is still down";
+    press(64); // question 3, D still down
+    releaseOff(62);
+    EXPECT_EQ(markOf(3), RightSprite);
+    releaseOff(64);
+    EXPECT_EQ(session->lastAnsweredQuestion(), 3);
+    EXPECT_EQ(current().rightTotal, 3);
+    EXPECT_EQ(current().wrongTotal, 0);
+}
+
+TEST_F(Answers, AfterAWrongKeyItsOwnKeysChangeNothingAndAnotherAnswersTheNextQuestion)
+{
+    start(6, 0, 0, {}, {}, 0, 1);
+    ticks(16);
+    press(61); // question 1, wrong
+    ASSERT_EQ(markOf(1), WrongSprite);
+    press(60); // a late correction: question 1's own key
+    EXPECT_EQ(session->askedQuestion(), 1);
+    EXPECT_EQ(markOf(1), WrongSprite);
+    press(62); // question 2's key, both others still down
+    EXPECT_EQ(session->askedQuestion(), 2);
+    EXPECT_EQ(markOf(2), RightSprite);
+    releaseOff(61);
+    releaseOff(60);
+    releaseOff(62);
+    EXPECT_EQ(session->lastAnsweredQuestion(), 2);
+    EXPECT_EQ(current().rightTotal, 1);
+    EXPECT_EQ(current().wrongTotal, 1);
+}
+
+// A key whose release never came (a sender that died with it down, a lost
+// note-off) must not keep the keyboard from answering.
+TEST_F(Answers, AKeyLeftDownFromBeforeNeitherAnswersNorBlocks)
+{
+    start(6, 0, 0, {}, {}, 0, 1);
+    ticks(16);
+    press(61); // question 1, wrong; its release is lost
+    ASSERT_EQ(markOf(1), WrongSprite);
+    while (session->askedQuestion() == 1)
+        session->Next(); // question 1 leaves the staff with the key down
+    for (int q = 2; q <= 4; ++q) {
+        ASSERT_EQ(session->askedQuestion(), q);
+        const int pitch = pitchesOf(q).front();
+        press(pitch);
+        EXPECT_EQ(markOf(q), RightSprite) << q;
+        releaseOff(pitch);
+        while (session->askedQuestion() < 1)
+            session->Next();
+    }
+    EXPECT_EQ(current().rightTotal, 3);
+    EXPECT_TRUE(session->keysHeld().test(61)) << "not let go: it was down only a moment";
+}
+
+TEST_F(Answers, AKeyStruckAgainWithoutAReleaseIsAPressForTheQuestion)
+{
+    start(6, 0, 0, {}, {}, 0, 1);
+    ticks(16);
+    session->pause();
+    press(64); // E4, question 3's note; its release is lost
+    session->resume();
+    for (int q = 1; q <= 2; ++q) {
+        const int pitch = pitchesOf(q).front();
+        press(pitch);
+        EXPECT_EQ(markOf(q), RightSprite) << q;
+        releaseOff(pitch);
+    }
+    ASSERT_EQ(session->askedQuestion(), 3);
+    ASSERT_EQ(pitchesOf(3), std::vector<int>{64});
+    press(64); // struck again: a press for question 3
+    EXPECT_EQ(markOf(3), RightSprite);
+    releaseOff(64);
+    EXPECT_EQ(session->lastAnsweredQuestion(), 3);
+    EXPECT_EQ(current().rightTotal, 3);
+}
+
+// A chord's common tone may stay down into the next chord.
+TEST_F(Answers, ACommonToneHeldIntoTheNextChordCounts)
+{
+    start(5, 0, 0, {}, {}, 3);
+    const auto shared = [&](int q) {
+        const auto a = pitchesOf(q);
+        const auto b = pitchesOf(q + 1);
+        return std::any_of(a.begin(), a.end(),
+                           [&](int p) { return std::find(b.begin(), b.end(), p) != b.end(); });
+    };
+    // On to a chord whose successor, on the staff already, shares a pitch.
+    int q = -1;
+    for (int t = 0; t < 20'000 && !session->finished() && q < 1; ++t) {
+        session->Next();
+        const int a = session->askedQuestion();
+        if (a < 1 || !session->takesAnswers() || a >= session->lastOnStaff())
+            continue;
+        if (shared(a))
+            q = a;
+        else
+            session->answerItem(a, true);
+    }
+    ASSERT_GE(q, 1) << "no two chords in a row share a pitch";
+    const auto one = pitchesOf(q);
+    const auto two = pitchesOf(q + 1);
+    for (int p : one)
+        press(p);
+    ASSERT_EQ(markOf(q), RightSprite);
+    // Let go of the keys the next chord does not have, then play its new
+    // ones; the common tones stay down.
+    for (int p : one)
+        if (std::find(two.begin(), two.end(), p) == two.end())
+            releaseOff(p);
+    for (int p : two)
+        if (std::find(one.begin(), one.end(), p) == one.end())
+            press(p);
+    EXPECT_EQ(session->askedQuestion(), q + 1);
+    EXPECT_EQ(markOf(q + 1), RightSprite);
+}
+
+// A key down for long with no release is shown as stuck and let go.
+TEST_F(Answers, AStuckKeyIsShownAndLetGo)
+{
+    start(6, 0, 0, {}, {}, 0, 1);
+    ticks(16);
+    press(60); // question 1, right; then its sender dies
+    ASSERT_EQ(markOf(1), RightSprite);
+    clock.advanceMs(TSheetMusic::StuckKeyMs - 1);
+    EXPECT_TRUE(session->stuckKeys().none());
+    clock.advanceMs(1);
+    EXPECT_TRUE(session->stuckKeys().test(60));
+    EXPECT_EQ(session->askedQuestion(), 1) << "shown, not yet let go";
+    clock.advanceMs(TSheetMusic::LetGoStuckKeyMs - TSheetMusic::StuckKeyMs);
+    ASSERT_TRUE(session->tick(clock.now()));
+    EXPECT_TRUE(session->keysHeld().none());
+    EXPECT_TRUE(session->stuckKeys().none());
+    EXPECT_EQ(session->lastAnsweredQuestion(), 1) << "let go, the question handed on";
+    EXPECT_EQ(markOf(2), PointerSprite);
+    releaseOff(60); // its release, if it ever comes, changes nothing
+    EXPECT_EQ(current().rightTotal, 1);
+}
+
+TEST_F(Answers, AnotherKeyLetsGoOfAStuckOneAndAnswers)
+{
+    start(6, 0, 0, {}, {}, 0, 1);
+    ticks(16);
+    press(61); // question 1, wrong; stuck
+    clock.advanceMs(TSheetMusic::StuckKeyMs);
+    ASSERT_TRUE(session->stuckKeys().test(61));
+    press(62); // question 2's key: question 1's wrong key is let go first
+    EXPECT_FALSE(session->keysHeld().test(61));
+    EXPECT_EQ(session->askedQuestion(), 2);
+    EXPECT_EQ(markOf(2), RightSprite);
+}
+
+TEST_F(Answers, TheKeysOfAChordBeingPlayedAreNeverStuck)
+{
+    start(3, 0, 0, {}, kinds({1}));
+    const auto pitches = pitchesOf(1);
+    ASSERT_EQ(pitches.size(), 3u);
+    press(pitches[0]);
+    clock.advanceMs(TSheetMusic::LetGoStuckKeyMs * 2); // a long look for the rest
+    ASSERT_TRUE(session->tick(clock.now()));
+    EXPECT_TRUE(session->stuckKeys().none());
+    press(pitches[1]);
+    press(pitches[2]);
+    EXPECT_EQ(markOf(1), RightSprite);
+}
 
 TEST_F(Answers, ResetForgetsTheAbandonedRunsAnswers)
 {

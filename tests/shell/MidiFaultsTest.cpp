@@ -325,5 +325,34 @@ TEST_F(MidiFaults, AKeyboardUnpluggedWithASysexMessageWaitingDoesNotStopTheRun)
     closeAndOpenTheKeyboardAgain();
 }
 
+// --- A key whose release never comes --------------------------------------------------
+
+TEST_F(MidiFaults, AStuckKeyIsShownOnThePianoUntilItIsLetGo)
+{
+    ASSERT_NO_FATAL_FAILURE(openWithKeyboard());
+    TfMain& w = *window;
+    click(w.bStart);
+    const int pitch = askedPitch();
+    ASSERT_GE(pitch, 0);
+    // The answer goes down, and the sender dies before its release.
+    ASSERT_TRUE(midi.send(Keyboard, {0x90, static_cast<std::uint8_t>(pitch), 0x50}));
+    midi.flush(Keyboard);
+    ASSERT_TRUE(allNoticesHandled());
+    ASSERT_EQ(currentRecord().rightTotal, 1);
+    const std::size_t keyIndex = static_cast<std::size_t>(pitch - TPiano::LowestPitch);
+
+    for (int t = 0; t < 3; ++t)
+        tick(); // three seconds: held, not stuck
+    EXPECT_TRUE(w.piano->stuckShown().none());
+    tick();
+    EXPECT_TRUE(w.piano->stuckShown().test(keyIndex)) << "four seconds down with no release";
+    EXPECT_EQ(sheet().lastAnsweredQuestion(), -1) << "shown, not let go yet";
+    for (int t = 0; t < 4; ++t)
+        tick();
+    EXPECT_TRUE(w.piano->stuckShown().none());
+    EXPECT_TRUE(sheet().keysHeld().none());
+    EXPECT_EQ(sheet().lastAnsweredQuestion(), 1) << "let go, the pointer moved on";
+}
+
 } // namespace
 } // namespace shell

@@ -682,6 +682,16 @@ private:
         e.applied = s().takesAnswers();
         if (e.applied && s().askedQuestion() >= 1)
             e.question = s().askedQuestion();
+        // Legato: a key the asked question does not have, going down after
+        // the keys judged it, may be the next question's first.
+        legatoNext_ = -1;
+        const bool noteOn = (status & 0xF0) == 0x90 && data2 > 0;
+        if (noteOn && e.question >= 1 && s().askedIsAnswered() &&
+            !notation::containsPitch(question(e.question).pitches, data1) &&
+            e.question < s().lastOnStaff())
+            legatoNext_ = e.question + 1;
+        if (noteOn)
+            pressedAtMs_[static_cast<std::size_t>(data1)] = s().nowMs();
         if (!keyboard_.send(0, {e.bytes.begin(), e.bytes.end()}))
             throw SoakFailure("the loopback keyboard is not open");
         ++figures_.midiMessages;
@@ -694,7 +704,7 @@ private:
                 model_.set(static_cast<std::size_t>(data1));
             else if (kind == 0x80 || kind == 0x90)
                 model_.reset(static_cast<std::size_t>(data1));
-            else if (kind == 0xB0 && (data1 == 123 || data1 == 120))
+            else if (kind == 0xB0 && (data1 == 123 || data1 == 120 || data1 == 121))
                 model_.reset();
         }
         afterEvent(e);
@@ -737,10 +747,7 @@ private:
             // Between runs nothing is counted or held.
             if (tableTotal(s().scores().currentScores()) != 0)
                 throw SoakFailure("the current table holds answers between runs");
-            if (s().keysHeld() != model_)
-                throw SoakFailure("between runs the session counts keys " +
-                                  keyList(s().keysHeld()) + " as held, the keys down are " +
-                                  keyList(model_));
+            checkKeys("between runs ");
             return;
         }
         if (s().finished()) {
@@ -750,9 +757,7 @@ private:
         }
         checkScoring(e);
         checkAsked();
-        if (s().keysHeld() != model_)
-            throw SoakFailure("the session counts keys " + keyList(s().keysHeld()) +
-                              " as held, the keys down are " + keyList(model_));
+        checkKeys("");
         if (e.kind == Event::Click && e.applied && e.question >= 1 &&
             question(e.question).verdict != Verdict::None && e.asked != s().askedQuestion() &&
             judgedBefore_)
@@ -762,6 +767,25 @@ private:
         checkBestTime(e);
     }
 
+    // The session holds the keys down, less those it let go of as stuck:
+    // none down for less than the stuck time.
+    void checkKeys(const std::string& when)
+    {
+        const std::bitset<128> held = s().keysHeld();
+        if ((held & ~model_).any())
+            throw SoakFailure(when + "the session counts keys " + keyList(held) +
+                              " as held, the keys down are " + keyList(model_));
+        const std::bitset<128> letGo = model_ & ~held;
+        for (std::size_t p = 0; p < letGo.size(); ++p)
+            if (letGo.test(p) && s().nowMs() - pressedAtMs_[p] < engine::TSheetMusic::StuckKeyMs)
+                throw SoakFailure(when + "the session let go of key " + std::to_string(p) +
+                                  " after " + std::to_string(s().nowMs() - pressedAtMs_[p]) +
+                                  " ms down");
+        if (letGo.any())
+            figures_.stuckKeysLetGo += static_cast<std::int64_t>(letGo.count());
+        model_ &= held;
+    }
+
     // The current table grows only by the first judgement of the one
     // question the event may judge, by one answer when it counts.
     void checkScoring(const Event& e)
@@ -769,7 +793,9 @@ private:
         const scores::ScoreRecord& now = currentRecord();
         const std::int64_t grew = std::int64_t{now.rightTotal} + now.wrongTotal -
                                   expected_.rightTotal - expected_.wrongTotal;
-        const int q = e.question;
+        int q = e.question;
+        if (grew != 0 && legatoNext_ >= 1 && e.kind == Event::Midi)
+            q = legatoNext_;
         judgedBefore_ = q >= 1 && question(q).verdict != Verdict::None;
         judgedNow_ = false;
         if (grew != 0) {
@@ -883,8 +909,9 @@ private:
         if (!timeTaken_ && question(n_).verdict != Verdict::None) {
             if (e.kind == Event::Click && judgedNow_ && e.question == n_)
                 takenNow = true;
-            else if (e.kind == Event::Midi && model_.none() && previousModel_.any())
-                takenNow = true;
+            else if ((e.kind == Event::Midi || e.kind == Event::Tick) &&
+                     s().lastAnsweredQuestion() == n_)
+                takenNow = true; // its keys came up, were let go, or legato
         }
         previousModel_ = model_;
         const std::int32_t now = currentRecord().bestTime;
@@ -1466,6 +1493,8 @@ private:
     std::vector<int> physical_;
     std::bitset<128> model_;
     std::bitset<128> previousModel_;
+    std::array<std::int64_t, 128> pressedAtMs_{};
+    int legatoNext_ = -1;
 
     std::array<Event, 40> events_{};
     std::size_t eventCount_ = 0;
@@ -1499,7 +1528,8 @@ std::string describe(const SoakFigures& f, const SoakOptions& opts)
       << f.clicksIgnored << " clicks on questions the keys had judged\n"
       << "keys        " << f.repeatedNoteOns << " struck again while down, " << f.strayReleases
       << " released without being down, " << f.heldThroughExit
-      << " times held while their question left, " << f.allNotesOff << " All Notes Off\n"
+      << " times held while their question left, " << f.allNotesOff << " All Notes Off, "
+      << f.stuckKeysLetGo << " let go as stuck\n"
       << "resets      " << f.resets << " runs abandoned\n"
       << "best time   kept in " << f.bestTimes << " runs, refused to " << f.bestTimesRefused
       << " faster runs under 90 % right\n"

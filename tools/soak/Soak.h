@@ -82,6 +82,7 @@ struct SoakFigures {
     std::int64_t strayReleases = 0;    // releases of keys that were not down
     std::int64_t repeatedNoteOns = 0;  // note-ons of a key already down
     std::int64_t allNotesOff = 0;      // controller 123 or 120
+    std::int64_t stuckKeysLetGo = 0;   // keys the session let go of as stuck
     std::int64_t resets = 0;           // runs abandoned with Reset
     std::int64_t bestTimes = 0;        // runs whose time was kept as the best
     std::int64_t bestTimesRefused = 0; // faster runs with under 90 % right
