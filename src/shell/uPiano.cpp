@@ -153,16 +153,16 @@ int keyIndexOfPitch(int pitch)
     return std::clamp(pitch / 12 - 4, 0, 3) * 12 + pc;
 }
 
-// A highlight sprite in amber, a little see-through: the key stands out
+// A highlight sprite in deep amber, twice as opaque: the key stands out
 // from the ones being played.
 gfx::TBitmap32 amberOf(const gfx::TBitmap32& sprite)
 {
     gfx::TBitmap32 amber = sprite;
     for (gfx::Color32& c : amber.bits())
         if (gfx::alphaOf(c) != 0)
-            c = gfx::color32(240, 160, 20, gfx::alphaOf(c));
+            c = gfx::color32(230, 125, 0, std::min(255u, gfx::alphaOf(c) * 2));
     amber.setDrawMode(gfx::DrawMode::Blend);
-    amber.setMasterAlpha(220);
+    amber.setMasterAlpha(255);
     return amber;
 }
 

@@ -74,14 +74,14 @@ TEST_F(JackLegato, EveryQuestionIsAnsweredThoughTheKeysOverlapAndASenderDiesWith
         .kind = engine::ExerciseKind::NotesInC, .key = 0, .clef = engine::ClefSetting::Treble});
     session.start(clock.now());
     const int n = static_cast<int>(session.questionCount());
-    constexpr int GhostAfter = 10; // the dead sender plays after this question
+    constexpr int GhostAfter = 10;        // the dead sender plays after this question
     constexpr std::uint8_t GhostKey = 61; // C sharp: no question in C major asks it
 
     const auto pitchOf = [&](int q) {
         return static_cast<std::uint8_t>(session.slot(1, q).note()->getPitch());
     };
-    int down = -1;          // the key still down from the last question played
-    int struckFor = 0;      // the question the last key was struck for
+    int down = -1;            // the key still down from the last question played
+    int struckFor = 0;        // the question the last key was struck for
     bool struckSince = false; // struck for the asked question since it was asked
     int askedBefore = 0;
     bool ghostDied = false;
