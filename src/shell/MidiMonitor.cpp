@@ -1,5 +1,7 @@
 #include "shell/MidiMonitor.h"
 
+#include "shell/WindowFit.h"
+
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -12,11 +14,19 @@
 
 namespace shell {
 
+bool isClockOrSensing(const engine::MidiMonitorLine& line)
+{
+    return line.realTime && (line.message == "Clock" || line.message == "Active sensing");
+}
+
 MidiMonitor::MidiMonitor(QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("midiMonitorWindow"));
     setWindowTitle(QStringLiteral("MIDI monitor"));
+    // It is looked at while the keys of the computer keyboard play the run
+    // in the main window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     resize(560, 360);
     auto* layout = new QVBoxLayout(this);
     listening = new QLabel(this);
@@ -95,7 +105,7 @@ void MidiMonitor::showAll(const engine::MidiPorts& ports)
 
 void MidiMonitor::add(const engine::MidiMonitorLine& line)
 {
-    if (line.realTime && !realTime->isChecked())
+    if (isClockOrSensing(line) && !realTime->isChecked())
         return;
     waiting_.push_back(QString::fromStdString(line.text()));
     if (waiting_.size() > engine::MidiPorts::MonitorLines) {
@@ -126,6 +136,17 @@ void MidiMonitor::showSkipped()
     if (skipped_ > 0)
         skipped->setText(QStringLiteral("%1 messages not shown: they came too fast")
                              .arg(QLocale().toString(static_cast<qulonglong>(skipped_))));
+}
+
+void MidiMonitor::placeBeside(const QWidget& owner, const QRect& room)
+{
+    const QMargins frame = frameMarginsOf(*this);
+    if (!room.isEmpty())
+        resize(size().boundedTo(room.size().shrunkBy(frame)).expandedTo(minimumSizeHint()));
+    const QSize frameSize = size().grownBy(frame);
+    move(placed_ ? placeInside(room, frameSize, pos())
+                 : shell::placeBeside(room, owner.frameGeometry(), frameSize));
+    placed_ = true;
 }
 
 } // namespace shell

@@ -12,12 +12,18 @@
 #include <deque>
 
 class QCheckBox;
+class QRect;
 class QTimer;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace shell {
+
+// Clock and active sensing: what many devices send many times a second
+// whether anyone plays or not. The monitor shows them only when asked, and
+// the activity light does not blink for them.
+bool isClockOrSensing(const engine::MidiMonitorLine& line);
 
 class MidiMonitor : public QWidget {
     Q_OBJECT
@@ -35,6 +41,10 @@ public:
     void showWaiting();
     // Messages that came too fast to be shown, since the last Clear.
     std::uint64_t skippedCount() const { return skipped_; }
+    // Puts the window, not shown yet, inside `room` (the screen's available
+    // area): beside `owner` the first time, where the player left it later.
+    // A room too small for it makes it smaller.
+    void placeBeside(const QWidget& owner, const QRect& room);
 
     QLabel* listening = nullptr;
     QLabel* skipped = nullptr;
@@ -52,6 +62,7 @@ private:
     std::deque<QString> waiting_; // not yet shown, newest last
     std::uint64_t skipped_ = 0;
     QTimer* batch_ = nullptr;
+    bool placed_ = false;
 };
 
 } // namespace shell
