@@ -14,6 +14,17 @@
 
 namespace shell {
 
+namespace {
+
+// Lines are shown about once a screen refresh; in a flood (more lines a
+// batch than anyone reads) ten times a second, so that laying the text out
+// leaves the window its time.
+constexpr int BatchMs = 16;
+constexpr int FloodBatchMs = 100;
+constexpr std::size_t FloodLines = 50;
+
+} // namespace
+
 bool isClockOrSensing(const engine::MidiMonitorLine& line)
 {
     return line.realTime && (line.message == "Clock" || line.message == "Active sensing");
@@ -57,7 +68,7 @@ MidiMonitor::MidiMonitor(QWidget* parent)
     // together, about once a screen refresh.
     batch_ = new QTimer(this);
     batch_->setSingleShot(true);
-    batch_->setInterval(16);
+    batch_->setInterval(BatchMs);
     connect(batch_, &QTimer::timeout, this, &MidiMonitor::showWaiting);
 
     connect(clear, &QPushButton::clicked, this, [this] {
@@ -107,7 +118,8 @@ void MidiMonitor::add(const engine::MidiMonitorLine& line)
 {
     if (isClockOrSensing(line) && !realTime->isChecked())
         return;
-    waiting_.push_back(QString::fromStdString(line.text()));
+    // Kept as it came: only the lines shown are written out.
+    waiting_.push_back(line);
     if (waiting_.size() > engine::MidiPorts::MonitorLines) {
         waiting_.pop_front(); // pushed out before it could be shown
         ++skipped_;
@@ -122,10 +134,12 @@ void MidiMonitor::showWaiting()
     if (!waiting_.empty()) {
         QStringList batch;
         batch.reserve(static_cast<qsizetype>(waiting_.size()));
-        for (QString& line : waiting_)
-            batch << std::move(line);
+        for (const engine::MidiMonitorLine& line : waiting_)
+            batch << QString::fromStdString(line.text());
         waiting_.clear();
         lines->appendPlainText(batch.join(QLatin1Char('\n')));
+        batch_->setInterval(batch.size() > static_cast<qsizetype>(FloodLines) ? FloodBatchMs
+                                                                              : BatchMs);
     }
     showSkipped();
 }

@@ -34,8 +34,9 @@ public:
     // Shows what `ports` kept, and which ports listen.
     void showAll(const engine::MidiPorts& ports);
     // Adds one message at the bottom. Messages are shown in batches at the
-    // screen's rate, at most the newest MonitorLines of them; those a flood
-    // pushes out before they are shown are counted in `skipped`.
+    // screen's rate (in a flood, ten times a second), at most the newest
+    // MonitorLines of them; those a flood pushes out before they are shown
+    // are counted in `skipped`.
     void add(const engine::MidiMonitorLine& line);
     // Shows what waits now, rather than at the next batch.
     void showWaiting();
@@ -59,7 +60,7 @@ private:
     void showSkipped();
 
     const engine::MidiPorts* ports_ = nullptr;
-    std::deque<QString> waiting_; // not yet shown, newest last
+    std::deque<engine::MidiMonitorLine> waiting_; // not yet shown, newest last
     std::uint64_t skipped_ = 0;
     QTimer* batch_ = nullptr;
     bool placed_ = false;
