@@ -51,6 +51,48 @@ double threadCpuMs()
 }
 using Steady = std::chrono::steady_clock;
 
+// The application, timing every event it delivers while asked to: the
+// longest one, and what it was, says which part of the window a long turn
+// was spent in.
+class TimingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!timing || depth_ > 0)
+            return QApplication::notify(receiver, event);
+        ++depth_;
+        const double cpuBefore = threadCpuMs();
+        const Steady::time_point before = Steady::now();
+        const QEvent::Type type = event->type();
+        QString kind = QLatin1String(receiver->metaObject()->className());
+        if (receiver->parent() != nullptr)
+            kind += QStringLiteral(" of ") + receiver->parent()->metaObject()->className();
+        else if (!receiver->objectName().isEmpty())
+            kind += QStringLiteral(" ") + receiver->objectName();
+        const bool result = QApplication::notify(receiver, event);
+        const double cpu = threadCpuMs() - cpuBefore;
+        --depth_;
+        if (cpu > longestCpuMs) {
+            longestCpuMs = cpu;
+            longestMs = std::chrono::duration<double, std::milli>(Steady::now() - before).count();
+            longest = QStringLiteral("%1 to %2").arg(static_cast<int>(type)).arg(kind);
+        }
+        return result;
+    }
+
+    bool timing = false;
+    double longestCpuMs = 0;
+    double longestMs = 0;
+    QString longest; // "<event type> to <receiver's class>"
+
+private:
+    int depth_ = 0;
+};
+
+TimingApplication* application = nullptr;
+
 constexpr double MessagesPerSecond = 15'000;
 constexpr auto FloodTime = std::chrono::seconds(5);
 
@@ -144,6 +186,7 @@ void BM_FloodWithTheMonitorOpen(benchmark::State& state)
         Steady::time_point lastTurn = start;
         QTimer feed;
         feed.setTimerType(Qt::PreciseTimer);
+        feed.setObjectName(QStringLiteral("the flood's feed"));
         feed.setInterval(1);
         QObject::connect(&feed, &QTimer::timeout, [&] {
             const Steady::time_point now = Steady::now();
@@ -181,11 +224,14 @@ void BM_FloodWithTheMonitorOpen(benchmark::State& state)
             if (!bytes.empty())
                 midi.send(0, std::move(bytes));
         });
+        application->longestCpuMs = 0;
+        application->timing = true;
         feed.start();
         QEventLoop loop;
         QTimer::singleShot(FloodTime, &loop, &QEventLoop::quit);
         loop.exec();
         feed.stop();
+        application->timing = false;
         const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
 
         state.PauseTiming();
@@ -202,6 +248,9 @@ void BM_FloodWithTheMonitorOpen(benchmark::State& state)
         std::vector<double> sorted = gaps;
         bench::reportSpread(state, std::move(sorted), "turn_ms");
         state.counters["max_turn_cpu_ms"] = longestCpu;
+        state.counters["longest_event_cpu_ms"] = application->longestCpuMs;
+        state.counters["longest_event_ms"] = application->longestMs;
+        state.SetLabel("longest event: " + application->longest.toStdString());
         state.counters["longest_drain_ms"] = longestDrain;
         state.counters["drains"] = drains;
         state.counters["messages_per_s"] =
@@ -233,6 +282,7 @@ int main(int argc, char** argv)
 {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimingApplication app(argc, argv);
+    application = &app;
     return bench::runBenchmarks(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -74,6 +75,7 @@ MidiMonitor::MidiMonitor(QWidget* parent)
     connect(clear, &QPushButton::clicked, this, [this] {
         lines->clear();
         waiting_.clear();
+        shown_.clear();
         skipped_ = 0;
         showSkipped();
         emit clearAsked();
@@ -109,6 +111,7 @@ void MidiMonitor::showAll(const engine::MidiPorts& ports)
     listening->setText(text + QStringLiteral("."));
     lines->clear();
     waiting_.clear();
+    shown_.clear();
     for (const engine::MidiMonitorLine& line : ports.monitor())
         add(line);
     showWaiting();
@@ -132,14 +135,25 @@ void MidiMonitor::showWaiting()
 {
     batch_->stop();
     if (!waiting_.empty()) {
-        QStringList batch;
-        batch.reserve(static_cast<qsizetype>(waiting_.size()));
+        const std::size_t count = waiting_.size();
         for (const engine::MidiMonitorLine& line : waiting_)
-            batch << QString::fromStdString(line.text());
+            shown_.push_back(QString::fromStdString(line.text()));
         waiting_.clear();
-        lines->appendPlainText(batch.join(QLatin1Char('\n')));
-        batch_->setInterval(batch.size() > static_cast<qsizetype>(FloodLines) ? FloodBatchMs
-                                                                              : BatchMs);
+        while (shown_.size() > engine::MidiPorts::MonitorLines)
+            shown_.pop_front();
+        const bool flood = count > FloodLines;
+        if (flood) {
+            // Hundreds of lines added to a full box, and as many taken
+            // from its top, cost several times writing the text anew.
+            const QStringList all(shown_.begin(), shown_.end());
+            lines->setPlainText(all.join(QLatin1Char('\n')));
+            lines->moveCursor(QTextCursor::End);
+        } else {
+            const QStringList batch(shown_.end() - static_cast<std::ptrdiff_t>(count),
+                                    shown_.end());
+            lines->appendPlainText(batch.join(QLatin1Char('\n')));
+        }
+        batch_->setInterval(flood ? FloodBatchMs : BatchMs);
     }
     showSkipped();
 }

@@ -61,6 +61,7 @@ private:
 
     const engine::MidiPorts* ports_ = nullptr;
     std::deque<engine::MidiMonitorLine> waiting_; // not yet shown, newest last
+    std::deque<QString> shown_;                   // the lines in the box, newest last
     std::uint64_t skipped_ = 0;
     QTimer* batch_ = nullptr;
     bool placed_ = false;

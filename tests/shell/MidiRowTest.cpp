@@ -312,6 +312,16 @@ TEST(MidiMonitorFlood, LinesComeInBatchesTheNewestKeptAndTheSkippedCounted)
     monitor.showWaiting();
     EXPECT_EQ(monitor.lines->toPlainText().split(QLatin1Char('\n')).back().toStdString(),
               line(Flood).text());
+    // Another flood, smaller than the box: what was shown before it stays
+    // above it, in order.
+    for (int n = Flood + 1; n <= Flood + 100; ++n)
+        monitor.add(line(n));
+    monitor.showWaiting();
+    const QStringList after = monitor.lines->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(after.size(), static_cast<qsizetype>(engine::MidiPorts::MonitorLines));
+    EXPECT_EQ(after.front().toStdString(), line(Flood - 399).text());
+    EXPECT_EQ(after[399].toStdString(), line(Flood).text());
+    EXPECT_EQ(after.back().toStdString(), line(Flood + 100).text());
     monitor.clear->click();
     EXPECT_EQ(monitor.skippedCount(), 0u);
     EXPECT_FALSE(monitor.skipped->isVisible());
