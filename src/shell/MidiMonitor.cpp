@@ -52,14 +52,17 @@ MidiMonitor::MidiMonitor(QWidget* parent)
     lines->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     lines->setPlaceholderText(QStringLiteral("Play a key: each message shows here as it arrives."));
     layout->addWidget(lines, 1);
+    // On a line of its own: a count growing in a flood never widens the
+    // window, nor lays the lines out again.
+    skipped = new QLabel(this);
+    skipped->setObjectName(QStringLiteral("midiSkipped"));
+    skipped->setWordWrap(true);
+    skipped->hide();
+    layout->addWidget(skipped);
     auto* row = new QHBoxLayout;
     realTime = new QCheckBox(QStringLiteral("Show clock and active sensing"), this);
     row->addWidget(realTime);
     row->addStretch(1);
-    skipped = new QLabel(this);
-    skipped->setObjectName(QStringLiteral("midiSkipped"));
-    skipped->hide();
-    row->addWidget(skipped);
     clear = new QPushButton(QStringLiteral("Clear"), this);
     row->addWidget(clear);
     layout->addLayout(row);

@@ -284,6 +284,8 @@ TEST(MidiMonitorFlood, LinesComeInBatchesTheNewestKeptAndTheSkippedCounted)
 {
     MidiMonitor monitor(nullptr);
     monitor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));
+    const QSize size = monitor.size();
     constexpr int Flood = 15'000;
     const auto line = [](int n) {
         engine::MidiMonitorLine l;
@@ -306,6 +308,8 @@ TEST(MidiMonitorFlood, LinesComeInBatchesTheNewestKeptAndTheSkippedCounted)
     EXPECT_EQ(monitor.skippedCount(), static_cast<std::uint64_t>(Flood - 500));
     EXPECT_TRUE(monitor.skipped->isVisible());
     EXPECT_TRUE(monitor.skipped->text().contains(QStringLiteral("messages not shown")));
+    QTest::qWait(20); // the layout's turn
+    EXPECT_EQ(monitor.size(), size) << "the count widened the window";
 
     // A quiet moment: a message shows on its own at the next batch.
     monitor.add(line(Flood));
