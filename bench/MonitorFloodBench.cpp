@@ -3,10 +3,13 @@
 // pressure, pitch bend, clock and active sensing, as a busy device or a
 // sequencer would), with a run going on: every question asked is answered on
 // the same keyboard, in the middle of the flood. Reports how long the event
-// loop stayed away (the longest gap between two turns of a 1 ms timer, which
-// is as long as a key press or a repaint would have waited), how many of the
-// answers were judged, and what the monitor showed and skipped. Argument:
-// whether "Show clock and active sensing" is ticked.
+// loop stayed away (the gaps between two turns of a 1 ms timer, each as long
+// as a key press or a repaint would have waited: the longest, the 99th
+// percentile, how many were over 50 ms, and the processor time the GUI
+// thread had in the longest), the single event that took the GUI thread the
+// most processor time and what it was, how many of the answers were judged,
+// and what the monitor showed and skipped. Argument: whether "Show clock and
+// active sensing" is ticked.
 
 #include "platform/midi/LoopbackMidiService.h"
 #include "platform/qt/QtNotifyTarget.h"
@@ -96,8 +99,8 @@ TimingApplication* application = nullptr;
 constexpr double MessagesPerSecond = 15'000;
 constexpr auto FloodTime = std::chrono::seconds(5);
 
-// One round of the flood: eight messages a device sends when a wheel and
-// pedal are moved while a sequencer's clock runs.
+// One round of the flood: ten messages a device sends when its wheels and
+// pedals move while a sequencer's clock runs.
 void appendRound(std::vector<std::uint8_t>& bytes, int n)
 {
     const auto v = static_cast<std::uint8_t>(n % 128);
@@ -248,6 +251,8 @@ void BM_FloodWithTheMonitorOpen(benchmark::State& state)
         std::vector<double> sorted = gaps;
         bench::reportSpread(state, std::move(sorted), "turn_ms");
         state.counters["max_turn_cpu_ms"] = longestCpu;
+        state.counters["turns_over_50ms"] = static_cast<double>(
+            std::count_if(gaps.begin(), gaps.end(), [](double gap) { return gap > 50; }));
         state.counters["longest_event_cpu_ms"] = application->longestCpuMs;
         state.counters["longest_event_ms"] = application->longestMs;
         state.SetLabel("longest event: " + application->longest.toStdString());
