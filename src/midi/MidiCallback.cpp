@@ -7,10 +7,6 @@ namespace midi {
 
 namespace {
 
-// Real-time bytes a keyboard may send many times a second; nobody reads them.
-constexpr std::uintptr_t ActiveSensing = 0xFE;
-constexpr std::uintptr_t TimingClock = 0xF8;
-
 // The service passes addresses as integers: the context we gave midiInOpen
 // and the headers we queued.
 template <typename T> T* addressIn(std::uintptr_t value) noexcept
@@ -27,8 +23,6 @@ void midiInputCallback(platform::midi::HMIDIIN /*device*/, std::uint32_t message
     using namespace platform::midi;
     const bool shortData = message == MIM_DATA;
     if (!shortData && message != MIM_LONGDATA && message != MIM_LONGERROR)
-        return;
-    if (dwParam1 == ActiveSensing || dwParam1 == TimingClock)
         return;
     CallbackContext* const context = addressIn<CallbackContext>(dwInstance);
     if (context == nullptr || context->ring == nullptr)

@@ -31,10 +31,11 @@ struct CallbackContext {
 // Callback thread only. Keeps short data (MIM_DATA) and returned
 // system-exclusive buffers (MIM_LONGDATA, MIM_LONGERROR) in the context's
 // ring and posts mim_Data for each stored item, mim_Overflow for each one lost
-// to a full ring. Drops active sensing and timing clock, short data while
-// sysexOnly is set, every other message, and everything when there is no
-// context or no ring. Never allocates, locks or blocks itself; only the
-// target's post may.
+// to a full ring. Clock and active sensing are kept like any other short
+// message: the MIDI monitor shows them when asked, and judging passes over
+// them. Drops short data while sysexOnly is set, every other message, and
+// everything when there is no context or no ring. Never allocates, locks or
+// blocks itself; only the target's post may.
 void midiInputCallback(platform::midi::HMIDIIN device, std::uint32_t message,
                        std::uintptr_t dwInstance, std::uintptr_t dwParam1,
                        std::uintptr_t dwParam2) noexcept;

@@ -1,5 +1,7 @@
 #include "shell/MidiMonitor.h"
 
+#include "shell/WindowFit.h"
+
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -7,16 +9,36 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace shell {
+
+namespace {
+
+// Lines are shown about once a screen refresh; in a flood (more lines a
+// batch than anyone reads) ten times a second, so that laying the text out
+// leaves the window its time.
+constexpr int BatchMs = 16;
+constexpr int FloodBatchMs = 100;
+constexpr std::size_t FloodLines = 50;
+
+} // namespace
+
+bool isClockOrSensing(const engine::MidiMonitorLine& line)
+{
+    return line.realTime && (line.message == "Clock" || line.message == "Active sensing");
+}
 
 MidiMonitor::MidiMonitor(QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("midiMonitorWindow"));
     setWindowTitle(QStringLiteral("MIDI monitor"));
+    // It is looked at while the keys of the computer keyboard play the run
+    // in the main window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     resize(560, 360);
     auto* layout = new QVBoxLayout(this);
     listening = new QLabel(this);
@@ -30,14 +52,17 @@ MidiMonitor::MidiMonitor(QWidget* parent)
     lines->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     lines->setPlaceholderText(QStringLiteral("Play a key: each message shows here as it arrives."));
     layout->addWidget(lines, 1);
+    // On a line of its own: a count growing in a flood never widens the
+    // window, nor lays the lines out again.
+    skipped = new QLabel(this);
+    skipped->setObjectName(QStringLiteral("midiSkipped"));
+    skipped->setWordWrap(true);
+    skipped->hide();
+    layout->addWidget(skipped);
     auto* row = new QHBoxLayout;
     realTime = new QCheckBox(QStringLiteral("Show clock and active sensing"), this);
     row->addWidget(realTime);
     row->addStretch(1);
-    skipped = new QLabel(this);
-    skipped->setObjectName(QStringLiteral("midiSkipped"));
-    skipped->hide();
-    row->addWidget(skipped);
     clear = new QPushButton(QStringLiteral("Clear"), this);
     row->addWidget(clear);
     layout->addLayout(row);
@@ -47,12 +72,13 @@ MidiMonitor::MidiMonitor(QWidget* parent)
     // together, about once a screen refresh.
     batch_ = new QTimer(this);
     batch_->setSingleShot(true);
-    batch_->setInterval(16);
+    batch_->setInterval(BatchMs);
     connect(batch_, &QTimer::timeout, this, &MidiMonitor::showWaiting);
 
     connect(clear, &QPushButton::clicked, this, [this] {
         lines->clear();
         waiting_.clear();
+        shown_.clear();
         skipped_ = 0;
         showSkipped();
         emit clearAsked();
@@ -88,6 +114,7 @@ void MidiMonitor::showAll(const engine::MidiPorts& ports)
     listening->setText(text + QStringLiteral("."));
     lines->clear();
     waiting_.clear();
+    shown_.clear();
     for (const engine::MidiMonitorLine& line : ports.monitor())
         add(line);
     showWaiting();
@@ -95,9 +122,10 @@ void MidiMonitor::showAll(const engine::MidiPorts& ports)
 
 void MidiMonitor::add(const engine::MidiMonitorLine& line)
 {
-    if (line.realTime && !realTime->isChecked())
+    if (isClockOrSensing(line) && !realTime->isChecked())
         return;
-    waiting_.push_back(QString::fromStdString(line.text()));
+    // Kept as it came: only the lines shown are written out.
+    waiting_.push_back(line);
     if (waiting_.size() > engine::MidiPorts::MonitorLines) {
         waiting_.pop_front(); // pushed out before it could be shown
         ++skipped_;
@@ -110,12 +138,25 @@ void MidiMonitor::showWaiting()
 {
     batch_->stop();
     if (!waiting_.empty()) {
-        QStringList batch;
-        batch.reserve(static_cast<qsizetype>(waiting_.size()));
-        for (QString& line : waiting_)
-            batch << std::move(line);
+        const std::size_t count = waiting_.size();
+        for (const engine::MidiMonitorLine& line : waiting_)
+            shown_.push_back(QString::fromStdString(line.text()));
         waiting_.clear();
-        lines->appendPlainText(batch.join(QLatin1Char('\n')));
+        while (shown_.size() > engine::MidiPorts::MonitorLines)
+            shown_.pop_front();
+        const bool flood = count > FloodLines;
+        if (flood) {
+            // Hundreds of lines added to a full box, and as many taken
+            // from its top, cost several times writing the text anew.
+            const QStringList all(shown_.begin(), shown_.end());
+            lines->setPlainText(all.join(QLatin1Char('\n')));
+            lines->moveCursor(QTextCursor::End);
+        } else {
+            const QStringList batch(shown_.end() - static_cast<std::ptrdiff_t>(count),
+                                    shown_.end());
+            lines->appendPlainText(batch.join(QLatin1Char('\n')));
+        }
+        batch_->setInterval(flood ? FloodBatchMs : BatchMs);
     }
     showSkipped();
 }
@@ -126,6 +167,17 @@ void MidiMonitor::showSkipped()
     if (skipped_ > 0)
         skipped->setText(QStringLiteral("%1 messages not shown: they came too fast")
                              .arg(QLocale().toString(static_cast<qulonglong>(skipped_))));
+}
+
+void MidiMonitor::placeBeside(const QWidget& owner, const QRect& room)
+{
+    const QMargins frame = frameMarginsOf(*this);
+    if (!room.isEmpty())
+        resize(size().boundedTo(room.size().shrunkBy(frame)).expandedTo(minimumSizeHint()));
+    const QSize frameSize = size().grownBy(frame);
+    move(placed_ ? placeInside(room, frameSize, pos())
+                 : shell::placeBeside(room, owner.frameGeometry(), frameSize));
+    placed_ = true;
 }
 
 } // namespace shell

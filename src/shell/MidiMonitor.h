@@ -12,12 +12,18 @@
 #include <deque>
 
 class QCheckBox;
+class QRect;
 class QTimer;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace shell {
+
+// Clock and active sensing: what many devices send many times a second
+// whether anyone plays or not. The monitor shows them only when asked, and
+// the activity light does not blink for them.
+bool isClockOrSensing(const engine::MidiMonitorLine& line);
 
 class MidiMonitor : public QWidget {
     Q_OBJECT
@@ -28,13 +34,18 @@ public:
     // Shows what `ports` kept, and which ports listen.
     void showAll(const engine::MidiPorts& ports);
     // Adds one message at the bottom. Messages are shown in batches at the
-    // screen's rate, at most the newest MonitorLines of them; those a flood
-    // pushes out before they are shown are counted in `skipped`.
+    // screen's rate (in a flood, ten times a second), at most the newest
+    // MonitorLines of them; those a flood pushes out before they are shown
+    // are counted in `skipped`.
     void add(const engine::MidiMonitorLine& line);
     // Shows what waits now, rather than at the next batch.
     void showWaiting();
     // Messages that came too fast to be shown, since the last Clear.
     std::uint64_t skippedCount() const { return skipped_; }
+    // Puts the window, not shown yet, inside `room` (the screen's available
+    // area): beside `owner` the first time, where the player left it later.
+    // A room too small for it makes it smaller.
+    void placeBeside(const QWidget& owner, const QRect& room);
 
     QLabel* listening = nullptr;
     QLabel* skipped = nullptr;
@@ -49,9 +60,11 @@ private:
     void showSkipped();
 
     const engine::MidiPorts* ports_ = nullptr;
-    std::deque<QString> waiting_; // not yet shown, newest last
+    std::deque<engine::MidiMonitorLine> waiting_; // not yet shown, newest last
+    std::deque<QString> shown_;                   // the lines in the box, newest last
     std::uint64_t skipped_ = 0;
     QTimer* batch_ = nullptr;
+    bool placed_ = false;
 };
 
 } // namespace shell

@@ -66,7 +66,7 @@ MidiPanel::MidiPanel(QWidget* parent)
     light = new QLabel(this);
     light->setObjectName(QStringLiteral("midiLight"));
     light->setGeometry(252, 12, 12, 12);
-    light->setToolTip(QStringLiteral("Blinks on every MIDI message"));
+    light->setToolTip(QStringLiteral("Blinks on every MIDI message but clock and active sensing"));
     status = makeLabel(this, "", 272, 10, 168, 16, font);
     status->setObjectName(QStringLiteral("midiStatus"));
     monitor = makeButton(this, "Monitor...", 446, 6, 78, 24);

@@ -2,6 +2,8 @@
 
 #include "shell/uVariables.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,6 +48,35 @@ QPoint placeInside(const QRect& room, QSize frameSize, QPoint wanted)
     const int y =
         std::max(room.top(), std::min(wanted.y(), room.bottom() + 1 - frameSize.height()));
     return {x, y};
+}
+
+QPoint placeBeside(const QRect& room, const QRect& owner, QSize frameSize)
+{
+    const QPoint right{owner.right() + 1, owner.top()};
+    if (room.isEmpty())
+        return right;
+    // Beside the owner, slid along its edge as far as it takes to lie inside.
+    const auto slidY = [&](int x) {
+        return QPoint(x, placeInside(room, frameSize, {x, owner.top()}).y());
+    };
+    const auto slidX = [&](int y) {
+        return QPoint(placeInside(room, frameSize, {owner.left(), y}).x(), y);
+    };
+    for (const QPoint at : {slidY(right.x()), slidY(owner.left() - frameSize.width()),
+                            slidX(owner.bottom() + 1), slidX(owner.top() - frameSize.height())})
+        if (room.contains(QRect(at, frameSize)))
+            return at;
+    return placeInside(room, frameSize, right);
+}
+
+QMargins frameMarginsOf(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    if (frame == inner)
+        return FrameAllowance;
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
 }
 
 } // namespace shell

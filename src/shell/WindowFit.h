@@ -11,6 +11,8 @@
 
 #include <vector>
 
+class QWidget;
+
 namespace shell {
 
 // The main window's client area at 100 %, in logical pixels.
@@ -38,5 +40,16 @@ int largestFittingSize(int wanted, int inUse, QSize room, QMargins frame);
 // in as little as it takes; a window larger than the room keeps its top
 // left corner, with the title bar, inside it.
 QPoint placeInside(const QRect& room, QSize frameSize, QPoint wanted);
+
+// Where a window whose frame is `frameSize` goes beside `owner` (another
+// window's frame) so that it lies inside `room` and leaves the owner
+// uncovered: right of it, else left of it, else below, else above, the
+// first that has the room, edges lined up with the owner's. Where none has,
+// right of the owner moved inside as placeInside does.
+QPoint placeBeside(const QRect& room, const QRect& owner, QSize frameSize);
+
+// The window system's frame around `window`, or FrameAllowance while there
+// is none to measure (before it is first shown).
+QMargins frameMarginsOf(const QWidget& window);
 
 } // namespace shell

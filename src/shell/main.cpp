@@ -8,6 +8,7 @@
 #include "platform/qt/QtMessageBoxes.h"
 #include "platform/qt/QtNotifyTarget.h"
 #include "shell/CommandLine.h"
+#include "shell/SingleInstance.h"
 #include "shell/WindowFit.h"
 #include "shell/uMain.h"
 
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -32,6 +34,27 @@ namespace {
 volatile std::sig_atomic_t quitAsked = 0;
 
 extern "C" void askToQuit(int /*signal*/) { quitAsked = 1; }
+
+// A second start in a folder where the program runs: the running one is
+// asked to bring its window to the front; when it cannot be reached, the
+// player is told. Nothing in the folder is written, and the start ends
+// well: the player got what they asked for.
+int showRunningProgram(int& argc, char* argv[], const std::filesystem::path& folder,
+                       const std::string& holder)
+{
+    {
+        QCoreApplication asking(argc, argv);
+        // It may be starting still, or busy for a moment.
+        if (shell::askToShowWindow(folder, 5000))
+            return 0;
+    }
+    const std::string text = shell::alreadyRunningText(folder, holder);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QString::fromUtf8(shell::ApplicationTitle));
+    platform::qt::QtMessageBoxes().showMessage(text);
+    return 0;
+}
 
 } // namespace
 
@@ -51,9 +74,14 @@ int main(int argc, char* argv[])
         return commandLine.exitCode;
     }
 
+    // One program per working folder, before anything there is read.
+    const std::filesystem::path folder = std::filesystem::current_path();
+    shell::InstanceLock instance(folder);
+    if (instance.heldElsewhere())
+        return showRunningProgram(argc, argv, folder, instance.holder());
+
     // The size the player chose multiplies the desktop's scale; Qt takes it
     // from the environment when the application starts.
-    const std::filesystem::path folder = std::filesystem::current_path();
     const QByteArray givenScale = qgetenv("QT_SCALE_FACTOR");
     const bool scaleGiven = qEnvironmentVariableIsSet("QT_SCALE_FACTOR");
     int sizeInUse = 100;
@@ -97,6 +125,13 @@ int main(int argc, char* argv[])
         return 1;
     fMain->practiseForThisStart(commandLine.choice.over(fMain->vars.practice));
     fMain->show();
+    // A later start in the same folder brings this window to the front.
+    auto instanceServer = std::make_unique<shell::InstanceServer>(folder, [&fMain] {
+        fMain->setWindowState((fMain->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        fMain->show();
+        fMain->raise();
+        fMain->activateWindow();
+    });
 
     std::signal(SIGTERM, askToQuit);
     std::signal(SIGINT, askToQuit);
@@ -121,6 +156,10 @@ int main(int argc, char* argv[])
         else
             qunsetenv("QT_SCALE_FACTOR");
         fMain.reset();
+        // The new start takes the folder over: the socket goes first, since
+        // closing it later would remove the new one's.
+        instanceServer.reset();
+        instance.release();
         QProcess::startDetached(QCoreApplication::applicationFilePath(),
                                 QCoreApplication::arguments().mid(1),
                                 QString::fromStdString(folder.string()));

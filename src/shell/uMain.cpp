@@ -476,7 +476,8 @@ void TfMain::createObjects()
     if (vars.midiChoice.kind != engine::MidiChoice::Kind::Automatic)
         ports.choose(vars.midiChoice);
     ports.setOnRecorded([this](const engine::MidiMonitorLine& line) {
-        midiPanel->blink();
+        if (!isClockOrSensing(line))
+            midiPanel->blink();
         if (midiMonitor != nullptr && midiMonitor->isVisible())
             midiMonitor->add(line);
     });
@@ -522,10 +523,13 @@ void TfMain::showMidiMonitor()
         connect(midiMonitor, &MidiMonitor::clearAsked, this,
                 [this] { vars.sheetMusic->midi().clearMonitor(); });
     }
+    if (!midiMonitor->isVisible())
+        midiMonitor->placeBeside(*this, screenRoom());
     midiMonitor->showAll(vars.sheetMusic->midi());
     midiMonitor->show();
     midiMonitor->raise();
-    midiMonitor->activateWindow();
+    // The keys stay with the run; the monitor is only looked at.
+    activateWindow();
 }
 
 void TfMain::FormShow()
@@ -550,25 +554,10 @@ QRect TfMain::screenRoom() const
     return shown != nullptr ? shown->availableGeometry() : QRect();
 }
 
-namespace {
-
-// The window system's frame around `window`, or what one usually takes while
-// there is none to measure.
-QMargins frameOf(const QWidget& window)
-{
-    const QRect frame = window.frameGeometry();
-    const QRect inner = window.geometry();
-    if (frame == inner)
-        return FrameAllowance;
-    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-            frame.bottom() - inner.bottom()};
-}
-
-} // namespace
-
 void TfMain::offerSizes()
 {
-    std::vector<int> sizes = fittingSizes(vars.sizePercent, screenRoom().size(), frameOf(*this));
+    std::vector<int> sizes =
+        fittingSizes(vars.sizePercent, screenRoom().size(), frameMarginsOf(*this));
     // The size in use is shown as it is, fitting or not.
     if (std::find(sizes.begin(), sizes.end(), vars.sizePercent) == sizes.end()) {
         sizes.push_back(vars.sizePercent);
@@ -584,7 +573,7 @@ void TfMain::offerSizes()
 void TfMain::placeOnScreen()
 {
     // A window's pos() is where its frame begins.
-    const QPoint placed = placeInside(screenRoom(), size().grownBy(frameOf(*this)), pos());
+    const QPoint placed = placeInside(screenRoom(), size().grownBy(frameMarginsOf(*this)), pos());
     if (placed != pos())
         move(placed);
 }
@@ -1063,15 +1052,23 @@ bool TfMain::eventFilter(QObject* watched, QEvent* event)
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
+    // The MIDI monitor is looked at while the run is played: its keys are
+    // the run's too, but for its shortcuts (copying lines).
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool inMonitor =
+        widget != nullptr && midiMonitor != nullptr && widget->window() == midiMonitor;
+    if (inMonitor && type == QEvent::KeyPress &&
+        (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0)
+        return false;
     // Keys typed into a message box, a popup list or the statistics and
     // info windows over this one are theirs.
-    if (widget == nullptr || widget->window() != this || QApplication::activePopupWidget() ||
-        (fStats != nullptr && fStats->isVisible()) || (fInfo != nullptr && fInfo->isVisible()))
+    if (widget == nullptr || (widget->window() != this && !inMonitor) ||
+        QApplication::activePopupWidget() || (fStats != nullptr && fStats->isVisible()) ||
+        (fInfo != nullptr && fInfo->isVisible()))
         return false;
     // A field that takes typed text keeps its letters.
     if (widget->testAttribute(Qt::WA_InputMethodEnabled))
         return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
     if (key->isAutoRepeat())
         return takesKey(key->key());
     return type == QEvent::KeyPress ? computerKeyDown(key->key()) : computerKeyUp(key->key());

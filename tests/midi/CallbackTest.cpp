@@ -99,10 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
     MidiCallback, Messages,
     ::testing::Values(MessageCase{"NoteOn", MIM_DATA, 0x643C90, false, 0x643C90},
                       MessageCase{"NoteOffOnChannelThree", MIM_DATA, 0x004082, false, 0x004082},
-                      MessageCase{"ActiveSensing", MIM_DATA, 0xFE, false, std::nullopt},
-                      MessageCase{"TimingClock", MIM_DATA, 0xF8, false, std::nullopt},
-                      // Only those two real-time bytes are noise; the rest are kept.
-                      MessageCase{"StartIsKept", MIM_DATA, 0xFA, false, 0xFA},
+                      // Every real-time byte is kept: the monitor shows them.
+                      MessageCase{"ActiveSensing", MIM_DATA, 0xFE, false, 0xFE},
+                      MessageCase{"TimingClock", MIM_DATA, 0xF8, false, 0xF8},
+                      MessageCase{"Start", MIM_DATA, 0xFA, false, 0xFA},
+                      MessageCase{"ClockWhileSysexOnly", MIM_DATA, 0xF8, true, std::nullopt},
                       MessageCase{"NoteOnWhileSysexOnly", MIM_DATA, 0x643C90, true, std::nullopt},
                       MessageCase{"SysexBuffer", MIM_LONGDATA, TheHeader, false, 0},
                       MessageCase{"SysexBufferWhileSysexOnly", MIM_LONGDATA, TheHeader, true, 0},

@@ -419,6 +419,35 @@ TEST(WindowFit, SizesFitWithTheirFrameAndWindowsArePlacedInside)
             << p.wanted.x() << "," << p.wanted.y();
 }
 
+// A second window (the MIDI monitor) goes beside the main one, on whichever
+// side has the room, lined up with it and slid along its edge to lie inside
+// the room; with no room beside it anywhere, as near its right as fits.
+TEST(WindowFit, AWindowIsPlacedBesideAnotherInsideTheRoom)
+{
+    struct Beside {
+        const char* name;
+        QRect room;
+        QRect owner;
+        QPoint placed;
+    };
+    const QSize monitor{576, 400};
+    for (const Beside& b : {
+             Beside{"right", {0, 0, 2560, 1440}, {198, 123, 716, 665}, {914, 123}},
+             Beside{"left", {0, 0, 1400, 1000}, {700, 123, 716, 665}, {124, 123}},
+             Beside{"below", {0, 0, 1300, 1200}, {300, 100, 716, 665}, {300, 765}},
+             Beside{"above", {0, 0, 1300, 1200}, {300, 500, 716, 665}, {300, 100}},
+             Beside{"right, slid up", {0, 0, 1600, 900}, {100, 600, 716, 300}, {816, 500}},
+             Beside{"below, slid left", {0, 0, 800, 1200}, {300, 100, 716, 665}, {224, 765}},
+             Beside{"no room beside", {0, 0, 1024, 768}, {198, 103, 716, 665}, {448, 103}},
+             Beside{"on a screen left of the first",
+                    {-1600, 0, 1600, 1024},
+                    {-716, 123, 716, 665},
+                    {-1292, 123}},
+             Beside{"no room known", {}, {198, 123, 716, 665}, {914, 123}},
+         })
+        EXPECT_EQ(placeBeside(b.room, b.owner, monitor), b.placed) << b.name;
+}
+
 TEST_F(WindowSize, TheSizeIsNotChangedDuringARun)
 {
     TfMain& w = open();

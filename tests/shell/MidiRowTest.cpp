@@ -6,12 +6,16 @@
 #include "shell/MidiMonitor.h"
 #include "shell/MidiPanel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextDocument>
+
+#include <array>
+#include <initializer_list>
 
 namespace shell::testing {
 namespace {
@@ -93,6 +97,186 @@ TEST_F(MainWindow, TheMidiRowFollowsDevicesAndRemembersTheChoiceByName)
     EXPECT_NE(readText(folder / "vorlanta.ini").find("MidiInput=\n"), std::string::npos);
 }
 
+// The monitor's lines whose message column matches `message` (a regular
+// expression, anchored at the end of the line).
+qsizetype linesOf(const MidiMonitor& monitor, const QString& message)
+{
+    const QRegularExpression line(QStringLiteral("  system  ") + message + QStringLiteral("$"),
+                                  QRegularExpression::MultilineOption);
+    return monitor.lines->toPlainText().count(line);
+}
+
+// "Show clock and active sensing" is about those two alone: ticked, they
+// show; unticked, they do not, and every other system message shows either
+// way. They reach the session, yet neither light the activity light nor
+// stand in the way of an answer.
+TEST_F(MainWindow, TheMonitorsBoxShowsOrHidesClockAndActiveSensingOnly)
+{
+    midi.setDevices({{"Keys"}});
+    TfMain& w = open();
+    click(w.midiPanel->monitor);
+    ASSERT_NE(w.midiMonitor, nullptr);
+    MidiMonitor& m = *w.midiMonitor;
+    ASSERT_FALSE(m.realTime->isChecked());
+    const engine::MidiPorts& ports = sheet().midi();
+
+    ASSERT_TRUE(midi.send(0, {0xF8, 0xFE, 0xF8}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ports.messageCount() == 3; }, 2000))
+        << "clock and active sensing never reach the session";
+    m.showWaiting();
+    EXPECT_FALSE(w.midiPanel->lit());
+    EXPECT_EQ(m.lines->toPlainText(), QString());
+
+    // Real-time bytes between the others, and the system common messages.
+    ASSERT_TRUE(midi.send(0, {0xFA, 0xF8, 0xFB, 0xFC, 0xFE, 0xFF, 0xF2, 0x01, 0x02, 0xF6, 0xF1,
+                              0x10, 0xF3, 0x05, 0xF8, 0xFE, 0x90, 60, 100}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.lines->toPlainText().contains("Note on"); }, 2000));
+    struct Shown {
+        const char* message;
+        qsizetype sent;
+    };
+    const std::vector<Shown> always{
+        {"Start", 1},     {"Continue", 1},           {"Stop", 1},
+        {"Reset", 1},     {"Song position +257", 1}, {"Tune request", 1},
+        {"Time code", 1}, {"Song select +5", 1}};
+    const auto alwaysShown = [&] {
+        for (const Shown& s : always)
+            EXPECT_EQ(linesOf(m, QString::fromLatin1(s.message)), s.sent) << s.message;
+    };
+    alwaysShown();
+    EXPECT_EQ(linesOf(m, "Clock"), 0);
+    EXPECT_EQ(linesOf(m, "Active sensing"), 0);
+
+    // Ticked: those kept so far show, and those that come from now on.
+    m.realTime->click();
+    EXPECT_EQ(linesOf(m, "Clock"), 4);
+    EXPECT_EQ(linesOf(m, "Active sensing"), 3);
+    alwaysShown();
+    ASSERT_TRUE(midi.send(0, {0xF8, 0xFE, 0x80, 60, 0}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.lines->toPlainText().contains("Note off"); }, 2000));
+    EXPECT_EQ(linesOf(m, "Clock"), 5);
+    EXPECT_EQ(linesOf(m, "Active sensing"), 4);
+
+    m.realTime->click();
+    EXPECT_EQ(linesOf(m, "Clock"), 0);
+    EXPECT_EQ(linesOf(m, "Active sensing"), 0);
+    alwaysShown();
+
+    // A run with a clock running: the answer is judged as without one.
+    click(w.bStart);
+    const int pitch = askedPitch();
+    ASSERT_GE(pitch, 0);
+    const auto key = static_cast<std::uint8_t>(pitch);
+    const std::uint64_t before = ports.messageCount();
+    ASSERT_TRUE(midi.send(0, {0xF8, 0x90, key, 80, 0xF8, 0xFE, 0x80, key, 0, 0xF8}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ports.messageCount() == before + 6; }, 2000));
+    EXPECT_EQ(sheet().lastAnsweredQuestion(), 1);
+    EXPECT_EQ(sheet().verdictOf(1), engine::Verdict::Right);
+    EXPECT_EQ(sheet().keysHeld().count(), 0u);
+}
+
+// A key goes where the window system sends it: to the focused control of
+// the active window, or to that window.
+void typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* to = QApplication::focusWidget();
+    if (to == nullptr)
+        to = QApplication::activeWindow();
+    ASSERT_NE(to, nullptr);
+    QTest::keyClick(to, key, modifiers);
+}
+
+// The lower row of the computer keyboard, by pitch class.
+constexpr std::array<Qt::Key, 12> LowerRow{Qt::Key_Z, Qt::Key_S, Qt::Key_X, Qt::Key_D,
+                                           Qt::Key_C, Qt::Key_V, Qt::Key_G, Qt::Key_B,
+                                           Qt::Key_H, Qt::Key_N, Qt::Key_J, Qt::Key_M};
+
+// The monitor is looked at while the run is played on the computer
+// keyboard: opening it leaves the keyboard with the main window, and keys
+// typed into it (clicked to scroll, or to tick its box) still play the run,
+// all but its shortcuts.
+TEST_F(MainWindow, TheMonitorLeavesTheComputerKeyboardToTheRun)
+{
+    TfMain& w = open();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    click(w.midiPanel->monitor);
+    ASSERT_NE(w.midiMonitor, nullptr);
+    MidiMonitor& m = *w.midiMonitor;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+    QTest::qWait(50); // the window system's word on which window is active
+    EXPECT_EQ(QApplication::activeWindow(), &w);
+
+    typeKey(Qt::Key_Space);
+    ASSERT_TRUE(sheet().running()) << "Space did not start the run";
+    const int pitch = askedPitch();
+    ASSERT_GE(pitch, 0);
+    typeKey(LowerRow[static_cast<std::size_t>(pitch % 12)]);
+    EXPECT_EQ(sheet().lastAnsweredQuestion(), 1);
+    EXPECT_EQ(sheet().verdictOf(1), engine::Verdict::Right);
+
+    // The player clicks into the monitor.
+    for (QWidget* clicked : std::initializer_list<QWidget*>{m.lines, m.realTime}) {
+        QApplication::setActiveWindow(&m);
+        clicked->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == clicked; }, 2000));
+        typeKey(Qt::Key_Space);
+        EXPECT_EQ(caption(), "Paused") << clicked->metaObject()->className();
+        typeKey(Qt::Key_Space);
+        EXPECT_EQ(caption(), "Playing") << clicked->metaObject()->className();
+    }
+    EXPECT_FALSE(m.realTime->isChecked()) << "Space ticked the box";
+    for (int t = 0; t < 200 && sheet().askedQuestion() <= 1; ++t)
+        tick();
+    const int next = sheet().askedQuestion();
+    ASSERT_GT(next, 1);
+    m.lines->setFocus();
+    typeKey(Qt::Key_A, Qt::ControlModifier); // selects the lines
+    typeKey(Qt::Key_C, Qt::ControlModifier); // copies them
+    EXPECT_EQ(w.piano->highlightCount(), 0);
+    EXPECT_EQ(sheet().verdictOf(next), engine::Verdict::None);
+    const int nextPitch = askedPitch();
+    ASSERT_GE(nextPitch, 0);
+    typeKey(LowerRow[static_cast<std::size_t>(nextPitch % 12)]);
+    EXPECT_EQ(sheet().verdictOf(next), engine::Verdict::Right);
+}
+
+// The monitor opens inside the screen's free area, beside the main window
+// where there is room for both; on a screen too small, over it.
+TEST_F(MainWindow, TheMonitorOpensInsideTheScreenBesideTheWindow)
+{
+    struct Screen {
+        QRect room;
+        bool roomBeside;
+    };
+    for (const Screen& s : {Screen{{0, 0, 2560, 1440}, true}, Screen{{1920, 30, 1400, 1000}, true},
+                            Screen{{-1600, 0, 1600, 1024}, true}, Screen{{0, 0, 1024, 768}, false},
+                            Screen{{0, 0, 720, 560}, false}}) {
+        SCOPED_TRACE(::testing::Message() << s.room.x() << "," << s.room.y() << " "
+                                          << s.room.width() << "x" << s.room.height());
+        screen = s.room;
+        window.reset();
+        TfMain& w = open();
+        click(w.midiPanel->monitor);
+        ASSERT_NE(w.midiMonitor, nullptr);
+        MidiMonitor& m = *w.midiMonitor;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+        EXPECT_TRUE(s.room.contains(m.frameGeometry()))
+            << m.frameGeometry().x() << "," << m.frameGeometry().y() << " "
+            << m.frameGeometry().width() << "x" << m.frameGeometry().height();
+        if (s.roomBeside) {
+            EXPECT_FALSE(m.frameGeometry().intersects(w.frameGeometry()));
+        }
+
+        // Closed and opened again: where the player left it, still inside.
+        m.move(s.room.right() - 100, s.room.bottom() - 100);
+        m.close();
+        click(w.midiPanel->monitor);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+        EXPECT_TRUE(s.room.contains(m.frameGeometry()));
+    }
+}
+
 // A flood (thousands of messages a second) must not lay the text out once a
 // message: the monitor shows them in batches, keeps the newest and says how
 // many it could not show.
@@ -100,6 +284,8 @@ TEST(MidiMonitorFlood, LinesComeInBatchesTheNewestKeptAndTheSkippedCounted)
 {
     MidiMonitor monitor(nullptr);
     monitor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));
+    const QSize size = monitor.size();
     constexpr int Flood = 15'000;
     const auto line = [](int n) {
         engine::MidiMonitorLine l;
@@ -122,12 +308,24 @@ TEST(MidiMonitorFlood, LinesComeInBatchesTheNewestKeptAndTheSkippedCounted)
     EXPECT_EQ(monitor.skippedCount(), static_cast<std::uint64_t>(Flood - 500));
     EXPECT_TRUE(monitor.skipped->isVisible());
     EXPECT_TRUE(monitor.skipped->text().contains(QStringLiteral("messages not shown")));
+    QTest::qWait(20); // the layout's turn
+    EXPECT_EQ(monitor.size(), size) << "the count widened the window";
 
     // A quiet moment: a message shows on its own at the next batch.
     monitor.add(line(Flood));
     monitor.showWaiting();
     EXPECT_EQ(monitor.lines->toPlainText().split(QLatin1Char('\n')).back().toStdString(),
               line(Flood).text());
+    // Another flood, smaller than the box: what was shown before it stays
+    // above it, in order.
+    for (int n = Flood + 1; n <= Flood + 100; ++n)
+        monitor.add(line(n));
+    monitor.showWaiting();
+    const QStringList after = monitor.lines->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(after.size(), static_cast<qsizetype>(engine::MidiPorts::MonitorLines));
+    EXPECT_EQ(after.front().toStdString(), line(Flood - 399).text());
+    EXPECT_EQ(after[399].toStdString(), line(Flood).text());
+    EXPECT_EQ(after.back().toStdString(), line(Flood + 100).text());
     monitor.clear->click();
     EXPECT_EQ(monitor.skippedCount(), 0u);
     EXPECT_FALSE(monitor.skipped->isVisible());
