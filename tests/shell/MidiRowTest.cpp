@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace shell::testing {
 namespace {
@@ -91,6 +92,26 @@ TEST_F(MainWindow, TheMidiRowFollowsDevicesAndRemembersTheChoiceByName)
     EXPECT_EQ(sheet().midiInput().state(), midi::MidiInputState::Closed);
     EXPECT_EQ(again.midiPanel->status->text(), QStringLiteral("Not listening to a keyboard"));
     EXPECT_NE(readText(folder / "vorlanta.ini").find("MidiInput=\n"), std::string::npos);
+}
+
+// Where the driver tells of a keyboard coming or going (JACK), the row shows
+// it at once: with the window's poll stopped, only the notice can.
+TEST_F(MainWindow, TheMidiRowShowsWhatTheDriverTellsWithoutWaitingForThePoll)
+{
+    TfMain& w = open();
+    w.midiPoll->stop();
+    QComboBox& combo = *w.midiPanel->device;
+    midi.setDevices({{"Keys One"}});
+    midi.portsChanged();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo.currentText() == "Keys One"; }, 3000));
+    EXPECT_EQ(w.midiPanel->status->text(), QStringLiteral("Connected"));
+
+    midi.unplug(0);
+    midi.setDevices({});
+    midi.portsChanged();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return combo.currentText() == "Keys One (disconnected)"; }, 3000));
+    EXPECT_EQ(w.midiPanel->status->text(), QStringLiteral("Disconnected: waiting for it"));
 }
 
 // A flood (thousands of messages a second) must not lay the text out once a
