@@ -272,6 +272,7 @@ void MidiPorts::choose(MidiChoice choice)
     choice_ = std::move(choice);
     // A port chosen again is tried again at once.
     failed_.clear();
+    awaited_.clear();
     settle(true, true);
 }
 
@@ -347,6 +348,8 @@ std::string MidiPorts::wanted() const
     case MidiChoice::Kind::Port:
         return listed(choice_.port) ? choice_.port : std::string();
     case MidiChoice::Kind::Automatic:
+        if (!awaited_.empty() && awaited_ != failed_ && listed(awaited_))
+            return awaited_;
         if (!open_.empty() && listed(open_))
             return open_;
         if (!lastOpen_.empty() && listed(lastOpen_))
@@ -365,8 +368,14 @@ void MidiPorts::settle(bool listChanged, bool polled)
     // Gone from the list, or no longer the one wanted; or still listed but
     // no longer reaching us: a port pulled out and plugged back between two
     // polls comes back unconnected, and only opening it again connects it.
-    if (!open_.empty() && (open_ != want || !device_.deviceConnected()))
+    if (!open_.empty() && (open_ != want || !device_.deviceConnected())) {
+        // With nothing chosen, the first keyboard that went away is taken
+        // back from whichever stands in for it.
+        if (choice_.kind == MidiChoice::Kind::Automatic && awaited_.empty() &&
+            std::find(ports_.begin(), ports_.end(), open_) == ports_.end())
+            awaited_ = open_;
         closeDevice();
+    }
     // Notices come in bursts, some of them of the program's own doing:
     // only the polls pace the retries.
     if (listChanged || (polled && ++pollsSinceFailure_ >= PollsBetweenRetries))
@@ -402,6 +411,8 @@ void MidiPorts::openDevice(const std::string& name)
             device_.startInput();
             deviceStartedMs_ = sinceCreated();
             open_ = name;
+            if (name == awaited_)
+                awaited_.clear();
             errorText_.clear();
             return;
         }

@@ -202,7 +202,10 @@ private:
     std::vector<std::string> ports_;
     std::string open_;     // the device port open now
     std::string lastOpen_; // the last one open, to prefer when it returns
-    std::string failed_;   // a port that would not open
+    // With nothing chosen: the keyboard that went away while open, taken
+    // back when it returns even though another stands in for it.
+    std::string awaited_;
+    std::string failed_; // a port that would not open
     int pollsSinceFailure_ = 0;
     MidiStatus status_ = MidiStatus::NoPorts;
     std::string statusPort_;

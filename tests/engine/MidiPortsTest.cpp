@@ -208,6 +208,32 @@ TEST_F(Ports, TheDriversNoticesAreFollowedAtOnceWithoutHurryingTheRetries)
     EXPECT_EQ(ports().status(), MidiStatus::Connected);
 }
 
+// With nothing chosen, another keyboard stands in while the one found
+// first is pulled out, and that one is taken back when it returns: followed
+// at once, a quick replug would otherwise leave the player's keyboard
+// unheard for the rest of the session.
+TEST_F(Ports, WithNothingChosenTheKeyboardPulledOutIsTakenBackFromTheOneStandingIn)
+{
+    keyboards.setDevices({{"Keys"}, {"Other"}});
+    make();
+    ASSERT_EQ(ports().statusPort(), "Keys");
+    keyboards.unplug(0);
+    keyboards.setDevices({{"Other"}});
+    keyboards.portsChanged();
+    targets.drain();
+    EXPECT_EQ(ports().status(), MidiStatus::Connected);
+    EXPECT_EQ(ports().statusPort(), "Other");
+
+    keyboards.setDevices({{"Other"}, {"Keys"}});
+    keyboards.portsChanged();
+    targets.drain();
+    EXPECT_EQ(ports().statusPort(), "Keys");
+    EXPECT_TRUE(play(1, {0x90, 60, 100}));
+    EXPECT_EQ(ports().monitor().back().port, "Keys");
+    EXPECT_FALSE(ports().poll()) << "and kept";
+    EXPECT_EQ(ports().statusPort(), "Keys");
+}
+
 TEST_F(Ports, TheChoiceSurvivesARestartByNameWhenItsPlaceInTheListChanged)
 {
     keyboards.setDevices({{"Keys One"}, {"Keys Two"}});

@@ -230,7 +230,9 @@ TEST_F(JackHotPlug, AQuickReplugIsFollowedAtOnceWithoutWaitingForThePoll)
         EXPECT_FALSE(shownConnected) << "\"Connected\" to a port that is not there";
 
         keyboard.plug();
-        ASSERT_TRUE(runUntil([&] { return ports.status() == MidiStatus::Connected; }));
+        ASSERT_TRUE(runUntil([&] { return ports.status() == MidiStatus::Connected; }))
+            << "status " << static_cast<int>(ports.status()) << " " << ports.errorText()
+            << (listed(name) ? ", listed" : ", not listed");
         EXPECT_EQ(ports.statusPort(), name);
         EXPECT_TRUE(keyboard.waitUntilConnected(2s)) << "shown connected, yet not connected";
         ASSERT_NO_FATAL_FAILURE(nextQuestion());
