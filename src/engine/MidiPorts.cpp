@@ -206,11 +206,19 @@ MidiPorts::MidiPorts(pm::MidiInService& service, platform::NotifyTargetFactory& 
     wire(device_);
     listDevices();
     followVirtualPorts();
-    settle(true);
+    settle(true, true);
+    noticeTarget_ = targets_.create([this](std::uint32_t) { followNotice(); });
+    watch_ = service_.watchPorts([this] {
+        // The driver's thread: one notice on its way is enough, since the
+        // look it brings reads everything again.
+        if (!noticePending_.exchange(true, std::memory_order_acq_rel))
+            noticeTarget_->post(0);
+    });
 }
 
 MidiPorts::~MidiPorts()
 {
+    watch_.reset();
     // No notification may reach an owner that is going.
     device_.setOnMidiInput(nullptr);
     device_.setOnOverflow(nullptr);
@@ -235,7 +243,17 @@ void MidiPorts::wire(midi::TMidiInput& input)
     input.setOnOverflow(onOverflow_);
 }
 
-bool MidiPorts::poll()
+bool MidiPorts::poll() { return look(true); }
+
+void MidiPorts::followNotice()
+{
+    // Cleared first: a notice coming during the look brings another.
+    noticePending_.store(false, std::memory_order_release);
+    if (look(false) && onChanged_)
+        onChanged_();
+}
+
+bool MidiPorts::look(bool polled)
 {
     const std::vector<std::string> portsBefore = ports_;
     const MidiStatus statusBefore = status_;
@@ -244,7 +262,7 @@ bool MidiPorts::poll()
     listDevices();
     followVirtualPorts();
     const bool listChanged = ports_ != portsBefore;
-    settle(listChanged);
+    settle(listChanged, polled);
     return listChanged || status_ != statusBefore || statusPort_ != statusPortBefore ||
            virtualPorts() != virtualBefore;
 }
@@ -254,7 +272,8 @@ void MidiPorts::choose(MidiChoice choice)
     choice_ = std::move(choice);
     // A port chosen again is tried again at once.
     failed_.clear();
-    settle(true);
+    awaited_.clear();
+    settle(true, true);
 }
 
 std::vector<std::string> MidiPorts::virtualPorts() const
@@ -329,6 +348,8 @@ std::string MidiPorts::wanted() const
     case MidiChoice::Kind::Port:
         return listed(choice_.port) ? choice_.port : std::string();
     case MidiChoice::Kind::Automatic:
+        if (!awaited_.empty() && awaited_ != failed_ && listed(awaited_))
+            return awaited_;
         if (!open_.empty() && listed(open_))
             return open_;
         if (!lastOpen_.empty() && listed(lastOpen_))
@@ -341,15 +362,23 @@ std::string MidiPorts::wanted() const
     return {};
 }
 
-void MidiPorts::settle(bool listChanged)
+void MidiPorts::settle(bool listChanged, bool polled)
 {
     const std::string want = wanted();
     // Gone from the list, or no longer the one wanted; or still listed but
     // no longer reaching us: a port pulled out and plugged back between two
     // polls comes back unconnected, and only opening it again connects it.
-    if (!open_.empty() && (open_ != want || !device_.deviceConnected()))
+    if (!open_.empty() && (open_ != want || !device_.deviceConnected())) {
+        // With nothing chosen, the first keyboard that went away is taken
+        // back from whichever stands in for it.
+        if (choice_.kind == MidiChoice::Kind::Automatic && awaited_.empty() &&
+            std::find(ports_.begin(), ports_.end(), open_) == ports_.end())
+            awaited_ = open_;
         closeDevice();
-    if (listChanged || ++pollsSinceFailure_ >= PollsBetweenRetries)
+    }
+    // Notices come in bursts, some of them of the program's own doing:
+    // only the polls pace the retries.
+    if (listChanged || (polled && ++pollsSinceFailure_ >= PollsBetweenRetries))
         failed_.clear();
     if (open_.empty() && !want.empty() && want != failed_)
         openDevice(want);
@@ -382,6 +411,8 @@ void MidiPorts::openDevice(const std::string& name)
             device_.startInput();
             deviceStartedMs_ = sinceCreated();
             open_ = name;
+            if (name == awaited_)
+                awaited_.clear();
             errorText_.clear();
             return;
         }
@@ -431,20 +462,37 @@ std::uint32_t MidiPorts::sinceCreated() const
                                           .count());
 }
 
+std::string MidiPorts::sender(const midi::TMidiInput& input, const std::string& fallback) const
+{
+    // JACK does not say which port a message came from, only which ports
+    // are connected: with one, it came from that one.
+    std::vector<std::string> sources;
+    if (!input.deviceSources(sources))
+        return fallback;
+    if (sources.size() == 1)
+        return sources.front();
+    // The keyboard and another program on the keyboard's port: either may
+    // have played it.
+    if (&input == &device_ && sources.size() > 1)
+        return KeyboardPortName;
+    return fallback;
+}
+
 void MidiPorts::record(const midi::TMidiInput& sender, const midi::TMyMidiEvent& event)
 {
     MidiMonitorLine line = describeMidiEvent(event);
     if (&sender == &device_) {
-        line.port = open_;
+        line.port = this->sender(device_, open_);
         line.timeMs += deviceStartedMs_;
     } else {
-        line.port = VirtualPortName;
+        std::string port = VirtualPortName;
         for (const VirtualInput& v : virtual_) {
             if (v.input.get() == &sender) {
-                line.port += " (" + v.driver + ")";
+                port += " (" + v.driver + ")";
                 line.timeMs += v.startedMs;
             }
         }
+        line.port = this->sender(sender, port);
     }
     ++messageCount_;
     lastPort_ = line.port;

@@ -12,6 +12,7 @@
 #include "platform/NotifyTarget.h"
 #include "platform/midi/MidiService.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -24,6 +25,9 @@ namespace engine {
 
 // The name of the program's own input port.
 inline constexpr const char* VirtualPortName = "Tessaly Notes";
+// Names messages on the keyboard's port while other programs are connected
+// to it too, so that none of them is taken for the keyboard.
+inline constexpr const char* KeyboardPortName = "Tessaly Notes keyboard";
 
 // Which keyboard to listen to.
 struct MidiChoice {
@@ -98,6 +102,10 @@ public:
     // Called when an open device is closed (gone, or another chosen): keys
     // held on it will never be released.
     void setOnDeviceClosed(std::function<void()> handler) { onDeviceClosed_ = std::move(handler); }
+    // Called when the ports were followed at the service's notice (a port
+    // came or went, a connection broke) and the list, the status or the open
+    // port changed, as poll() would have said.
+    void setOnChanged(std::function<void()> handler) { onChanged_ = std::move(handler); }
     // Called after each message recorded for the monitor.
     void setOnRecorded(std::function<void(const MidiMonitorLine&)> handler)
     {
@@ -110,6 +118,8 @@ public:
     // plugged back between two polls), so "Connected" always means
     // connected as of the last poll. Never stops a run and never shows a
     // message. True when the list, the status or the open port changed.
+    // Where the service tells of changes (JACK), the same is done at once
+    // on its notice, and the poll is only the safety net.
     bool poll();
     // Listens to `choice` from now on (opening or closing at once; the same
     // port chosen again is opened again when it no longer reaches us).
@@ -138,7 +148,11 @@ public:
     // Every message recorded so far; the activity light blinks when it grows.
     std::uint64_t messageCount() const { return messageCount_; }
     void clearMonitor() { monitor_.clear(); }
-    // The port of the last message recorded; empty before the first.
+    // The port of the last message recorded; empty before the first. A
+    // message on the program's own port is named by the one port connected
+    // to it where the service tells (JACK), "Tessaly Notes (JACK)" with none
+    // or several; one on the keyboard's port by the keyboard, unless other
+    // programs are connected to that port too ("Tessaly Notes keyboard").
     const std::string& lastPort() const { return lastPort_; }
 
 private:
@@ -151,9 +165,16 @@ private:
     // Milliseconds since this object was made.
     std::uint32_t sinceCreated() const;
 
+    // poll() and the follow-up of a notice; only a poll counts towards
+    // trying a failed port again.
+    bool look(bool polled);
+    void followNotice();
+    // The port a message on `input` came from, by the service; `fallback`
+    // where it cannot tell.
+    std::string sender(const midi::TMidiInput& input, const std::string& fallback) const;
     void listDevices();
     void followVirtualPorts();
-    void settle(bool listChanged);
+    void settle(bool listChanged, bool polled);
     // The port the choice wants open now; empty for none.
     std::string wanted() const;
     void closeDevice();
@@ -170,12 +191,21 @@ private:
     Handler onOverflow_;
     std::function<void()> onDeviceClosed_;
     std::function<void(const MidiMonitorLine&)> onRecorded_;
+    std::function<void()> onChanged_;
+    // The service's notices, posted to the GUI thread one at a time: set
+    // while one is on its way. The watch goes first.
+    std::atomic<bool> noticePending_{false};
+    std::unique_ptr<platform::NotifyTarget> noticeTarget_;
+    std::unique_ptr<platform::midi::PortsWatch> watch_;
 
     MidiChoice choice_;
     std::vector<std::string> ports_;
     std::string open_;     // the device port open now
     std::string lastOpen_; // the last one open, to prefer when it returns
-    std::string failed_;   // a port that would not open
+    // With nothing chosen: the keyboard that went away while open, taken
+    // back when it returns even though another stands in for it.
+    std::string awaited_;
+    std::string failed_; // a port that would not open
     int pollsSinceFailure_ = 0;
     MidiStatus status_ = MidiStatus::NoPorts;
     std::string statusPort_;

@@ -288,6 +288,14 @@ bool TMidiInput::deviceConnected() const
            service_.midiInGetConnection(device_.handle()) == pm::MMSYSERR_NOERROR;
 }
 
+bool TMidiInput::deviceSources(std::vector<std::string>& sources) const
+{
+    onGuiThread("TMidiInput::deviceSources");
+    sources.clear();
+    return state_ == MidiInputState::Open &&
+           service_.midiInGetSources(device_.handle(), sources) == pm::MMSYSERR_NOERROR;
+}
+
 std::uint16_t TMidiInput::pendingEvents() const
 {
     onGuiThread("TMidiInput::pendingEvents");

@@ -200,6 +200,10 @@ public:
     // even if one of the same name came back (the service's
     // midiInGetConnection). Leaves Error() alone.
     bool deviceConnected() const;
+    // The full names of the ports connected to the open device's port,
+    // where the service can tell (its midiInGetSources); false otherwise,
+    // `sources` then empty. Leaves Error() alone.
+    bool deviceSources(std::vector<std::string>& sources) const;
 
     // Events waiting (0 while closed).
     std::uint16_t pendingEvents() const;

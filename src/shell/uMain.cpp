@@ -481,6 +481,13 @@ void TfMain::createObjects()
         if (midiMonitor != nullptr && midiMonitor->isVisible())
             midiMonitor->add(line);
     });
+    // A keyboard that comes or goes behind JACK is shown at once; the poll
+    // stays for what no notice tells (ALSA).
+    ports.setOnChanged([this] {
+        midiPanel->showPorts(vars.sheetMusic->midi());
+        if (midiMonitor != nullptr && midiMonitor->isVisible())
+            midiMonitor->showAll(vars.sheetMusic->midi());
+    });
     midiPanel->showPorts(ports);
     midiPoll->start();
 }

@@ -102,9 +102,10 @@ TEST_F(Ports, TheRememberedKeyboardIsFollowedThroughUnplugAndReplugDuringARun)
 
 // A keyboard pulled out and plugged back between two polls leaves the list
 // as it was, but the connection to it is gone (the Loopback service's
-// unplug: still listed, the open handle dead). Noticed by the next poll, or
-// by choosing the same entry again, it is opened again; the key held on the
-// dead connection is let go, and what is played afterwards is judged.
+// unplug: still listed, the open handle dead). Noticed by the next poll, by
+// choosing the same entry again, or at once when the driver tells of it, it
+// is opened again; the key held on the dead connection is let go, and what
+// is played afterwards is judged.
 TEST_F(Ports, AKeyboardReplugBetweenTwoPollsIsOpenedAgain)
 {
     struct Case {
@@ -114,6 +115,11 @@ TEST_F(Ports, AKeyboardReplugBetweenTwoPollsIsOpenedAgain)
     const Case cases[] = {
         {"the next poll", [](MidiPorts& p) { EXPECT_FALSE(p.poll()) << "nothing to show"; }},
         {"the same entry chosen again", [](MidiPorts& p) { p.choose(p.choice()); }},
+        {"the driver's notice",
+         [this](MidiPorts&) {
+             keyboards.portsChanged();
+             EXPECT_EQ(targets.drain(), 1);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.noticedBy);
@@ -160,6 +166,72 @@ TEST_F(Ports, AReplugThatWillNotOpenAgainIsNotShownConnected)
     EXPECT_EQ(ports().status(), MidiStatus::Connected);
     EXPECT_TRUE(play(0, {0x90, 60, 100}));
     EXPECT_EQ(ports().monitor().back().port, "Keys");
+}
+
+// The driver's notices are followed at once, and the window told when
+// there is something new to show. They come in bursts, some of them of the
+// program's own doing (its own port opening), so one look serves a burst,
+// and a port that would not open is still tried again only every few polls.
+TEST_F(Ports, TheDriversNoticesAreFollowedAtOnceWithoutHurryingTheRetries)
+{
+    make();
+    int shown = 0;
+    ports().setOnChanged([&] { ++shown; });
+    ports().choose(MidiChoice::named("Keys"));
+    const auto notice = [this] {
+        keyboards.portsChanged();
+        targets.drain();
+    };
+
+    keyboards.setDevices({{"Keys"}});
+    keyboards.portsChanged();
+    keyboards.portsChanged();
+    EXPECT_EQ(targets.pending(), 1u) << "one look for a burst";
+    targets.drain();
+    EXPECT_EQ(ports().status(), MidiStatus::Connected);
+    EXPECT_EQ(shown, 1);
+    notice();
+    EXPECT_EQ(shown, 1) << "nothing new to show";
+
+    // Back at once, but held by another program now.
+    keyboards.unplug(0);
+    keyboards.setHeldElsewhere(0, true);
+    notice();
+    EXPECT_EQ(ports().status(), MidiStatus::Failed);
+    EXPECT_EQ(shown, 2);
+    keyboards.setHeldElsewhere(0, false);
+    for (int i = 0; i < 10; ++i)
+        notice();
+    EXPECT_EQ(ports().status(), MidiStatus::Failed) << "notices do not try it again";
+    for (int polls = 0; polls < 10 && ports().status() != MidiStatus::Connected; ++polls)
+        ports().poll();
+    EXPECT_EQ(ports().status(), MidiStatus::Connected);
+}
+
+// With nothing chosen, another keyboard stands in while the one found
+// first is pulled out, and that one is taken back when it returns: followed
+// at once, a quick replug would otherwise leave the player's keyboard
+// unheard for the rest of the session.
+TEST_F(Ports, WithNothingChosenTheKeyboardPulledOutIsTakenBackFromTheOneStandingIn)
+{
+    keyboards.setDevices({{"Keys"}, {"Other"}});
+    make();
+    ASSERT_EQ(ports().statusPort(), "Keys");
+    keyboards.unplug(0);
+    keyboards.setDevices({{"Other"}});
+    keyboards.portsChanged();
+    targets.drain();
+    EXPECT_EQ(ports().status(), MidiStatus::Connected);
+    EXPECT_EQ(ports().statusPort(), "Other");
+
+    keyboards.setDevices({{"Other"}, {"Keys"}});
+    keyboards.portsChanged();
+    targets.drain();
+    EXPECT_EQ(ports().statusPort(), "Keys");
+    EXPECT_TRUE(play(1, {0x90, 60, 100}));
+    EXPECT_EQ(ports().monitor().back().port, "Keys");
+    EXPECT_FALSE(ports().poll()) << "and kept";
+    EXPECT_EQ(ports().statusPort(), "Keys");
 }
 
 TEST_F(Ports, TheChoiceSurvivesARestartByNameWhenItsPlaceInTheListChanged)

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -75,6 +76,27 @@ protected:
         ASSERT_TRUE(session->takesAnswers());
     }
 
+    // Ticks until a question waits for an answer, once the last answer's
+    // verdict has gone.
+    void nextQuestion()
+    {
+        for (int t = 0; t < 400 && (!session->takesAnswers() || session->askedQuestion() < 0);
+             ++t) {
+            clock.advanceMs(session->tickInterval());
+            session->tick(clock.now());
+        }
+        ASSERT_TRUE(session->takesAnswers() && session->askedQuestion() >= 0);
+    }
+
+    // The port the history is given with each MIDI answer, the last first.
+    void recordScoredPorts()
+    {
+        session->setOnScored([this](const ScoredQuestion& q) {
+            if (q.answered)
+                scoredPorts.insert(scoredPorts.begin(), q.port);
+        });
+    }
+
     int answers() const
     {
         const scores::ScoreRecord& r = session->scores().currentScores()[1][0][1];
@@ -104,6 +126,7 @@ protected:
     platform::testing::RecordingTextLabel wait;
     platform::testing::RecordingMessageBoxes messages;
     std::optional<TSheetMusic> session;
+    std::vector<std::string> scoredPorts;
 };
 
 TEST_F(JackHotPlug, TheRememberedKeyboardIsFollowedThroughUnplugAndReplugWhileARunGoesOn)
@@ -172,16 +195,81 @@ TEST_F(JackHotPlug, AKeyboardReplugBetweenTwoPollsIsConnectedAgain)
         EXPECT_TRUE(listed(name));
         EXPECT_EQ(session->midi().status(), MidiStatus::Connected);
         EXPECT_TRUE(keyboard.waitUntilConnected(2s)) << "shown connected, yet not connected";
-        // The next question, once the last answer's has gone.
-        for (int t = 0; t < 400 && (!session->takesAnswers() || session->askedQuestion() < 0);
-             ++t) {
-            clock.advanceMs(session->tickInterval());
-            session->tick(clock.now());
-        }
-        ASSERT_TRUE(session->takesAnswers() && session->askedQuestion() >= 0);
+        ASSERT_NO_FATAL_FAILURE(nextQuestion());
         EXPECT_TRUE(playsTheAskedNote(keyboard));
     }
     EXPECT_TRUE(messages.messages().empty());
+}
+
+// Pulled out and plugged back within half a second (players' gaps of 45 to
+// 560 ms): JACK tells the program of both at once, so with no poll at all
+// the row says the keyboard is gone while it is, "Connected" comes back
+// only with the connection, and the notes played afterwards are judged.
+TEST_F(JackHotPlug, AQuickReplugIsFollowedAtOnceWithoutWaitingForThePoll)
+{
+    JackMidiSender keyboard("tessaly-quick");
+    const std::string name = keyboard.portName();
+    session->midi().choose(MidiChoice::named(name));
+    ASSERT_TRUE(pollUntil([&] { return session->midi().status() == MidiStatus::Connected; }));
+    ASSERT_TRUE(keyboard.waitUntilConnected(10s));
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    const MidiPorts& ports = session->midi();
+
+    // From here on nothing polls: only JACK's notices move the row.
+    for (const std::chrono::milliseconds gap : {50ms, 300ms}) {
+        SCOPED_TRACE(::testing::Message() << gap.count() << " ms out");
+        keyboard.unplug();
+        const auto pulled = std::chrono::steady_clock::now();
+        ASSERT_TRUE(runUntil([&] { return ports.status() == MidiStatus::Disconnected; }));
+        EXPECT_EQ(ports.statusPort(), name);
+        bool shownConnected = false;
+        runUntil([&] {
+            shownConnected = shownConnected || ports.status() == MidiStatus::Connected;
+            return std::chrono::steady_clock::now() - pulled >= gap;
+        });
+        EXPECT_FALSE(shownConnected) << "\"Connected\" to a port that is not there";
+
+        keyboard.plug();
+        ASSERT_TRUE(runUntil([&] { return ports.status() == MidiStatus::Connected; }))
+            << "status " << static_cast<int>(ports.status()) << " " << ports.errorText()
+            << (listed(name) ? ", listed" : ", not listed");
+        EXPECT_EQ(ports.statusPort(), name);
+        EXPECT_TRUE(keyboard.waitUntilConnected(2s)) << "shown connected, yet not connected";
+        ASSERT_NO_FATAL_FAILURE(nextQuestion());
+        EXPECT_TRUE(playsTheAskedNote(keyboard));
+        EXPECT_EQ(ports.status(), MidiStatus::Connected);
+    }
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+// A program playing into the keyboard's port as well: JACK does not say
+// which of the two played a note, so neither is named, and the program's
+// connection is left alone (the keyboard is not opened again for it).
+TEST_F(JackHotPlug, AProgramOnTheKeyboardsPortIsNotTakenForTheKeyboard)
+{
+    JackMidiSender keyboard("tessaly-piano");
+    session->midi().choose(MidiChoice::named(keyboard.portName()));
+    ASSERT_TRUE(pollUntil([&] { return session->midi().status() == MidiStatus::Connected; }));
+    ASSERT_TRUE(keyboard.waitUntilConnected(10s));
+    recordScoredPorts();
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    EXPECT_TRUE(playsTheAskedNote(keyboard));
+    EXPECT_EQ(session->midi().lastPort(), "tessaly-piano:out");
+
+    JackMidiSender other("tessaly-other");
+    ASSERT_EQ(other.connectTo("^Tessaly Notes keyboard:in$"), 1);
+    ASSERT_TRUE(other.waitUntilConnected(10s));
+    for (JackMidiSender* player : {&other, &keyboard}) {
+        SCOPED_TRACE(player->portName());
+        ASSERT_NO_FATAL_FAILURE(nextQuestion());
+        EXPECT_TRUE(playsTheAskedNote(*player));
+        EXPECT_EQ(session->midi().lastPort(), "Tessaly Notes keyboard");
+        EXPECT_EQ(session->midi().monitor().back().port, "Tessaly Notes keyboard");
+    }
+    EXPECT_EQ(scoredPorts,
+              (std::vector<std::string>{"Tessaly Notes keyboard", "Tessaly Notes keyboard",
+                                        "tessaly-piano:out"}));
+    EXPECT_EQ(other.connections(), std::vector<std::string>{"Tessaly Notes keyboard:in"});
 }
 
 // In a patchbay (jack_lsp) the program shows two clients with one port
@@ -215,21 +303,77 @@ TEST_F(JackHotPlug, WithNothingChosenTheFirstKeyboardToAppearIsOpened)
     EXPECT_EQ(session->midi().statusPort(), "tessaly-first:out");
 }
 
-TEST_F(JackHotPlug, AProgramPlayingIntoTheProgramsOwnPortIsJudged)
+// A program playing into the program's own port is judged, and named in
+// the monitor and the history by its port, the way a keyboard is, while it
+// is the only one connected; with two, either may have played, and the own
+// port's name is all that can be said.
+TEST_F(JackHotPlug, AProgramPlayingIntoTheProgramsOwnPortIsJudgedAndNamed)
 {
     const auto own = session->midi().virtualPorts();
     ASSERT_NE(std::find(own.begin(), own.end(), "JACK"), own.end())
         << "the program's own port is not open on JACK";
     session->midi().choose(MidiChoice::none());
+    recordScoredPorts();
     ASSERT_NO_FATAL_FAILURE(startRun());
     JackMidiSender player("tessaly-player");
     ASSERT_GE(player.connectTo("^Tessaly Notes:in$"), 1);
     ASSERT_TRUE(player.waitUntilConnected(10s));
     EXPECT_TRUE(playsTheAskedNote(player));
-    // The monitor names the port it came in on.
     ASSERT_FALSE(session->midi().monitor().empty());
-    EXPECT_EQ(session->midi().monitor().front().port, "Tessaly Notes (JACK)");
+    EXPECT_EQ(session->midi().monitor().front().port, "tessaly-player:out");
     EXPECT_EQ(session->midi().monitor().front().message, "Note on");
+
+    JackMidiSender second("tessaly-second");
+    ASSERT_GE(second.connectTo("^Tessaly Notes:in$"), 1);
+    ASSERT_TRUE(second.waitUntilConnected(10s));
+    ASSERT_NO_FATAL_FAILURE(nextQuestion());
+    EXPECT_TRUE(playsTheAskedNote(second));
+    EXPECT_EQ(session->midi().monitor().back().port, "Tessaly Notes (JACK)");
+    EXPECT_EQ(scoredPorts,
+              (std::vector<std::string>{"Tessaly Notes (JACK)", "tessaly-player:out"}));
+}
+
+// A sequencer playing into the program's own port goes on being heard
+// whatever happens to the keyboard: pulled out and back, another one
+// chosen, none.
+TEST_F(JackHotPlug, AProgramOnTheProgramsOwnPortStaysConnectedWhileTheKeyboardChanges)
+{
+    JackMidiSender keyboard("tessaly-keys");
+    JackMidiSender another("tessaly-keys-two");
+    JackMidiSender sequencer("tessaly-sequencer");
+    ASSERT_GE(sequencer.connectTo("^Tessaly Notes:in$"), 1);
+    ASSERT_TRUE(sequencer.waitUntilConnected(10s));
+    session->midi().choose(MidiChoice::named(keyboard.portName()));
+    ASSERT_TRUE(pollUntil([&] { return session->midi().status() == MidiStatus::Connected; }));
+    ASSERT_TRUE(keyboard.waitUntilConnected(10s));
+    ASSERT_NO_FATAL_FAILURE(startRun());
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"the keyboard pulled out and back",
+         [&] {
+             keyboard.replug(50ms);
+             session->midi().poll();
+             ASSERT_TRUE(keyboard.waitUntilConnected(10s));
+         }},
+        {"another keyboard chosen",
+         [&] {
+             session->midi().choose(MidiChoice::named(another.portName()));
+             ASSERT_TRUE(another.waitUntilConnected(10s));
+         }},
+        {"none chosen", [&] { session->midi().choose(MidiChoice::none()); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_NO_FATAL_FAILURE(step.act());
+        EXPECT_EQ(sequencer.connections(), std::vector<std::string>{"Tessaly Notes:in"});
+        ASSERT_NO_FATAL_FAILURE(nextQuestion());
+        EXPECT_TRUE(playsTheAskedNote(sequencer));
+        EXPECT_EQ(session->midi().lastPort(), "tessaly-sequencer:out");
+    }
 }
 
 } // namespace

@@ -57,7 +57,11 @@ JackMidiSender::~JackMidiSender()
 
 std::string JackMidiSender::portName() const { return jack_port_name(port_); }
 
-bool JackMidiSender::connected() const { return jack_port_connected(port_) > 0; }
+bool JackMidiSender::connected() const
+{
+    jack_port_t* port = port_.load();
+    return port != nullptr && jack_port_connected(port) > 0;
+}
 
 namespace {
 
@@ -89,13 +93,27 @@ std::vector<std::string> JackMidiSender::inputPorts(const std::string& pattern) 
 
 void JackMidiSender::replug(std::chrono::milliseconds gap)
 {
+    unplug();
+    std::this_thread::sleep_for(gap);
+    plug();
+}
+
+void JackMidiSender::unplug()
+{
     jack_port_t* old = port_.exchange(nullptr);
+    if (old == nullptr)
+        return;
     // Two cycles begun after the exchange: the process thread has let go.
     const std::uint64_t seen = cycles_.load();
     while (cycles_.load() < seen + 2)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     jack_port_unregister(client_, old);
-    std::this_thread::sleep_for(gap);
+}
+
+void JackMidiSender::plug()
+{
+    if (port_.load() != nullptr)
+        return;
     jack_port_t* again =
         jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     if (again == nullptr)

@@ -47,6 +47,9 @@ public:
     // `gap` later, as a keyboard pulled out and plugged back does: JACK
     // drops the port's connections, and the new port has none.
     void replug(std::chrono::milliseconds gap);
+    // The two halves of replug, for a test that watches the gap.
+    void unplug();
+    void plug();
 
     // Queues one complete message (a short message or a whole sysex).
     void send(std::span<const std::uint8_t> message);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <array>
 #include <initializer_list>
@@ -275,6 +276,26 @@ TEST_F(MainWindow, TheMonitorOpensInsideTheScreenBesideTheWindow)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
         EXPECT_TRUE(s.room.contains(m.frameGeometry()));
     }
+}
+
+// Where the driver tells of a keyboard coming or going (JACK), the row shows
+// it at once: with the window's poll stopped, only the notice can.
+TEST_F(MainWindow, TheMidiRowShowsWhatTheDriverTellsWithoutWaitingForThePoll)
+{
+    TfMain& w = open();
+    w.midiPoll->stop();
+    QComboBox& combo = *w.midiPanel->device;
+    midi.setDevices({{"Keys One"}});
+    midi.portsChanged();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo.currentText() == "Keys One"; }, 3000));
+    EXPECT_EQ(w.midiPanel->status->text(), QStringLiteral("Connected"));
+
+    midi.unplug(0);
+    midi.setDevices({});
+    midi.portsChanged();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return combo.currentText() == "Keys One (disconnected)"; }, 3000));
+    EXPECT_EQ(w.midiPanel->status->text(), QStringLiteral("Disconnected: waiting for it"));
 }
 
 // A flood (thousands of messages a second) must not lay the text out once a

@@ -163,6 +163,20 @@ MMRESULT BasicMidiInService::midiInGetConnection(HMIDIIN device)
     return port->connected() ? MMSYSERR_NOERROR : MMSYSERR_NODRIVER;
 }
 
+MMRESULT BasicMidiInService::midiInGetSources(HMIDIIN device, std::vector<std::string>& sources)
+{
+    sources.clear();
+    Port* port = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = open_.find(device);
+        if (it == open_.end())
+            return MMSYSERR_INVALHANDLE;
+        port = it->second.port.get();
+    }
+    return port->sources(sources) ? MMSYSERR_NOERROR : MMSYSERR_NOTENABLED;
+}
+
 bool BasicMidiInService::isOpen(HMIDIIN device) const { return find(device) != nullptr; }
 
 MidiInDevice* BasicMidiInService::find(HMIDIIN device) const

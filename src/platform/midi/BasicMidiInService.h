@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace platform::midi {
 
@@ -33,8 +34,9 @@ public:
     MMRESULT midiInPrepareHeader(HMIDIIN device, MIDIHDR* header) override;
     MMRESULT midiInUnprepareHeader(HMIDIIN device, MIDIHDR* header) override;
     MMRESULT midiInAddBuffer(HMIDIIN device, MIDIHDR* header) override;
-    // Asks the device's port (Port::connected).
+    // Ask the device's port (Port::connected, Port::sources).
     MMRESULT midiInGetConnection(HMIDIIN device) override;
+    MMRESULT midiInGetSources(HMIDIIN device, std::vector<std::string>& sources) override;
     MMRESULT midiInOpenVirtual(HMIDIIN& device, std::uint32_t driver, const std::string& portName,
                                MidiInCallback callback, std::uintptr_t dwInstance) override;
 
@@ -48,6 +50,13 @@ public:
         // GUI thread: false once the connection to the device's port is gone
         // for good (see midiInGetConnection).
         virtual bool connected() { return true; }
+        // GUI thread: the outside ports connected to the device's port;
+        // false where the driver cannot tell (see midiInGetSources).
+        virtual bool sources(std::vector<std::string>& names)
+        {
+            (void)names;
+            return false;
+        }
     };
 
 protected:

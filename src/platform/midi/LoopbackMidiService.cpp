@@ -1,6 +1,7 @@
 #include "platform/midi/LoopbackMidiService.h"
 
 #include "platform/midi/MidiPortList.h"
+#include "platform/midi/PortsNotice.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -140,7 +141,8 @@ private:
 
 LoopbackMidiService::LoopbackMidiService(std::vector<LoopbackDevice> devices, InputOptions options)
     : BasicMidiInService(std::move(options)),
-      shared_(std::make_shared<Shared>())
+      shared_(std::make_shared<Shared>()),
+      notice_(std::make_shared<PortsNotice>())
 {
     shared_->devices = std::move(devices);
 }
@@ -285,6 +287,16 @@ void LoopbackMidiService::setDevices(std::vector<LoopbackDevice> devices)
 {
     std::lock_guard lock(shared_->mutex);
     shared_->devices = std::move(devices);
+}
+
+std::unique_ptr<PortsWatch> LoopbackMidiService::watchPorts(std::function<void()> onChange)
+{
+    return notice_->watch(std::move(onChange));
+}
+
+void LoopbackMidiService::portsChanged()
+{
+    std::thread([notice = notice_] { notice->notify(); }).join();
 }
 
 std::vector<std::string> LoopbackMidiService::virtualPortDrivers()

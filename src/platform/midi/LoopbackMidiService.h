@@ -17,6 +17,8 @@
 
 namespace platform::midi {
 
+class PortsNotice;
+
 struct LoopbackDevice {
     std::string name;
     std::uint16_t manufacturerId = 0xFFFF; // unmapped, as the platform says of unknown makers
@@ -56,6 +58,8 @@ public:
     MMRESULT midiInPrepareHeader(HMIDIIN device, MIDIHDR* header) override;
     MMRESULT midiInUnprepareHeader(HMIDIIN device, MIDIHDR* header) override;
     MMRESULT midiInAddBuffer(HMIDIIN device, MIDIHDR* header) override;
+    // Told by portsChanged().
+    std::unique_ptr<PortsWatch> watchPorts(std::function<void()> onChange) override;
     std::vector<std::string> virtualPortDrivers() override;
     MMRESULT midiInOpenVirtual(HMIDIIN& device, std::uint32_t driver, const std::string& portName,
                                MidiInCallback callback, std::uintptr_t dwInstance) override;
@@ -64,6 +68,10 @@ public:
 
     // Replaces the device list; devices already open keep running.
     void setDevices(std::vector<LoopbackDevice> devices);
+    // Tells the watchers (watchPorts) that ports changed, as a driver does
+    // when a device comes or goes: from a thread of its own, returning once
+    // every watcher has been told. Nothing tells them otherwise.
+    void portsChanged();
     // Offers a virtual port driver, or stops offering it; a port open stays.
     void setVirtualPorts(bool offered);
     // The name the virtual port was opened with; empty while none is open.
@@ -112,6 +120,7 @@ private:
                         const std::function<MMRESULT(std::uintptr_t)>& open);
 
     std::shared_ptr<Shared> shared_;
+    std::shared_ptr<PortsNotice> notice_;
 };
 
 } // namespace platform::midi

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +88,12 @@ using HMIDIIN = std::uintptr_t;
 using MidiInCallback = void (*)(HMIDIIN device, std::uint32_t message, std::uintptr_t dwInstance,
                                 std::uintptr_t dwParam1, std::uintptr_t dwParam2);
 
+// What MidiInService::watchPorts hands out: its notices stop when it goes.
+class PortsWatch {
+public:
+    virtual ~PortsWatch() = default;
+};
+
 class MidiInService {
 public:
     virtual ~MidiInService() = default;
@@ -131,6 +138,32 @@ public:
     {
         (void)device;
         return MMSYSERR_NOERROR;
+    }
+
+    // The full names of the outside ports connected to an open device's
+    // port, where the driver can tell (JACK): MMSYSERR_NOERROR with
+    // `sources` filled (empty with none connected); MMSYSERR_NOTENABLED where
+    // it cannot (the default); MMSYSERR_INVALHANDLE for a handle that is not
+    // open. Each message comes from one of them, but the driver does not say
+    // which.
+    virtual MMRESULT midiInGetSources(HMIDIIN device, std::vector<std::string>& sources)
+    {
+        (void)device;
+        sources.clear();
+        return MMSYSERR_NOTENABLED;
+    }
+
+    // `onChange` is called whenever the service learns that ports or their
+    // connections may have changed (a port came or went, a connection was
+    // made or broken), so that the caller looks again at once instead of at
+    // its next poll. It runs on a thread of the driver's own, must return at
+    // once and must not call the service (it posts to the GUI thread); it is
+    // not called any more once the watch is destroyed. Null where the
+    // service cannot tell: the caller's poll is all there is.
+    virtual std::unique_ptr<PortsWatch> watchPorts(std::function<void()> onChange)
+    {
+        (void)onChange;
+        return nullptr;
     }
 
     // Input ports of the program's own, which

@@ -1,5 +1,7 @@
 #include "platform/midi/RtMidiService.h"
 
+#include "platform/midi/PortsNotice.h"
+
 #include <RtMidi.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -212,12 +214,16 @@ private:
 // connect to. RtMidi keeps its JACK client and port to itself, so through
 // it a connection that JACK dropped could not be seen: a keyboard's port
 // unregistered and registered again between two polls left the program
-// listening to nothing. With the port in hand, connected() asks JACK.
+// listening to nothing. Here JACK tells the client when a connection of its
+// port is made or broken; a broken one is told on at once (the notice), so
+// that the caller opens the port again without waiting for its poll.
 class JackInputPort final : public BasicMidiInService::Port {
 public:
-    // `serverGone`: the flag of the server the port is opened on.
-    explicit JackInputPort(ServerGone serverGone)
-        : serverGone_(std::move(serverGone))
+    // `serverGone`: the flag of the server the port is opened on; `notice`:
+    // told when a connection of the port breaks.
+    JackInputPort(ServerGone serverGone, std::shared_ptr<PortsNotice> notice)
+        : serverGone_(std::move(serverGone)),
+          notice_(std::move(notice))
     {
     }
     ~JackInputPort() override
@@ -233,7 +239,7 @@ public:
         if (gone())
             return;
         QuietJack quiet;
-        // Returns when the process callback will not run again.
+        // Returns when neither callback will run again.
         jack_client_close(client_);
     }
     JackInputPort(const JackInputPort&) = delete;
@@ -254,6 +260,7 @@ public:
             jack_port_register(client_, OwnPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         if (port_ == nullptr ||
             jack_set_process_callback(client_, &JackInputPort::process, this) != 0 ||
+            jack_set_port_connect_callback(client_, &JackInputPort::connectionChanged, this) != 0 ||
             jack_activate(client_) != 0)
             return MMSYSERR_ERROR;
         if (source_.empty())
@@ -268,21 +275,55 @@ public:
     // JACK drops a connection when either port goes, and a port registered
     // again under the same name comes back unconnected. A connection the
     // player removed in a patchbay counts as gone too: the program is
-    // listening to that keyboard, so it connects it again.
+    // listening to that keyboard, so it connects it again. The graph is only
+    // asked once a connection of the port has broken: read right after
+    // jack_connect it may not show the new connection yet (a few times in a
+    // hundred), and the port would be opened again for nothing.
     bool connected() override
     {
         if (source_.empty())
             return true;
         if (gone())
             return false;
-        // A look into the graph in shared memory, cheap enough for each
-        // poll. A source gone since the list was read is no connection
-        // (libjack would complain of an unknown port).
+        if (!broken_.load(std::memory_order_acquire))
+            return true;
+        // A look into the graph in shared memory. A source gone since the
+        // list was read is no connection (libjack would complain of an
+        // unknown port).
         QuietJack quiet;
         return jack_port_connected_to(port_, source_.c_str()) != 0;
     }
 
+    bool sources(std::vector<std::string>& names) override
+    {
+        if (gone())
+            return false;
+        // Read again after a change, and for a moment after it: the graph
+        // may show a change a cycle after JACK told of it.
+        const auto now = std::chrono::steady_clock::now();
+        const std::uint64_t changes = changes_.load(std::memory_order_acquire);
+        if (changes != changesSeen_) {
+            changesSeen_ = changes;
+            readUntil_ = now + SettleTime;
+        }
+        if (!read_ || now < readUntil_) {
+            read_ = true;
+            sources_.clear();
+            const char** connected = jack_port_get_connections(port_);
+            if (connected != nullptr) {
+                for (const char** name = connected; *name != nullptr; ++name)
+                    sources_.emplace_back(*name);
+                jack_free(static_cast<void*>(connected));
+            }
+        }
+        names = sources_;
+        return true;
+    }
+
 private:
+    // Long enough for the graph to show a change at any usual period.
+    static constexpr std::chrono::milliseconds SettleTime{250};
+
     bool gone() const { return serverGone_ && serverGone_->load(std::memory_order_acquire); }
 
     // JACK's process thread: each event is one whole message.
@@ -299,11 +340,35 @@ private:
         return 0;
     }
 
+    // JACK's notification thread, for every connection made or broken in
+    // the graph; only this port's count.
+    static void connectionChanged(jack_port_id_t a, jack_port_id_t b, int connect, void* self)
+    {
+        auto* port = static_cast<JackInputPort*>(self);
+        if (jack_port_by_id(port->client_, a) != port->port_ &&
+            jack_port_by_id(port->client_, b) != port->port_)
+            return;
+        port->changes_.fetch_add(1, std::memory_order_release);
+        if (connect != 0 || port->source_.empty())
+            return;
+        port->broken_.store(true, std::memory_order_release);
+        port->notice_->notify();
+    }
+
     ServerGone serverGone_;
+    std::shared_ptr<PortsNotice> notice_;
     std::string source_;
     MidiInDevice* device_ = nullptr;
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
+    // Set on JACK's notification thread.
+    std::atomic<bool> broken_{false};
+    std::atomic<std::uint64_t> changes_{0};
+    // The sources as last read; GUI thread.
+    std::vector<std::string> sources_;
+    bool read_ = false;
+    std::uint64_t changesSeen_ = 0;
+    std::chrono::steady_clock::time_point readUntil_;
 };
 
 } // namespace
@@ -338,10 +403,14 @@ private:
 // few of the server's cycles (tens of milliseconds), too much for a poll on
 // the GUI thread every second, while reading the port list through an open
 // client is a look into shared memory. It is activated so that the server
-// tells it when it shuts down; it has no ports and no process callback.
+// tells it when it shuts down and when a port comes, goes or is renamed,
+// which it tells on (the notice); it has no ports and no process callback.
 class RtMidiService::JackLister {
 public:
-    JackLister() = default;
+    explicit JackLister(std::shared_ptr<PortsNotice> notice)
+        : notice_(std::move(notice))
+    {
+    }
     ~JackLister() { close(); }
     JackLister(const JackLister&) = delete;
     JackLister& operator=(const JackLister&) = delete;
@@ -391,6 +460,19 @@ private:
         static_cast<std::atomic<bool>*>(flag)->store(true, std::memory_order_release);
     }
 
+    // JACK's notification thread. The server's shutdown is not told on: a
+    // look at once would try to open a client while the server dies, which
+    // can hang inside libjack; the next poll finds it gone.
+    static void onPortRegistration(jack_port_id_t /*port*/, int /*registered*/, void* notice)
+    {
+        static_cast<PortsNotice*>(notice)->notify();
+    }
+    static void onPortRename(jack_port_id_t /*port*/, const char* /*oldName*/,
+                             const char* /*newName*/, void* notice)
+    {
+        static_cast<PortsNotice*>(notice)->notify();
+    }
+
     void open()
     {
         QuietJack quiet;
@@ -402,7 +484,10 @@ private:
         // it after the lister has moved on to the next.
         serverGone_ = std::make_shared<std::atomic<bool>>(false);
         jack_on_shutdown(client_, &JackLister::onShutdown, serverGone_.get());
-        if (jack_activate(client_) != 0)
+        if (jack_set_port_registration_callback(client_, &JackLister::onPortRegistration,
+                                                notice_.get()) != 0 ||
+            jack_set_port_rename_callback(client_, &JackLister::onPortRename, notice_.get()) != 0 ||
+            jack_activate(client_) != 0)
             close();
     }
 
@@ -417,6 +502,7 @@ private:
 
     static constexpr std::chrono::seconds RetryAfter{3};
 
+    std::shared_ptr<PortsNotice> notice_;
     jack_client_t* client_ = nullptr;
     std::shared_ptr<std::atomic<bool>> serverGone_;
     bool tried_ = false;
@@ -425,8 +511,9 @@ private:
 
 RtMidiService::RtMidiService(InputOptions options)
     : BasicMidiInService(std::move(options)),
+      notice_(std::make_shared<PortsNotice>()),
       alsa_(std::make_unique<AlsaLister>()),
-      jack_(std::make_unique<JackLister>())
+      jack_(std::make_unique<JackLister>(notice_))
 {
 }
 
@@ -472,7 +559,7 @@ MMRESULT RtMidiService::openPort(std::uint32_t deviceId, MidiInDevice& device,
         ServerGone serverGone = jack_->serverGone();
         if (!serverGone)
             return MMSYSERR_NODRIVER;
-        auto opened = std::make_unique<JackInputPort>(std::move(serverGone));
+        auto opened = std::make_unique<JackInputPort>(std::move(serverGone), notice_);
         if (const MMRESULT result = opened->open(KeyboardClientName, entry.portName, device);
             result != MMSYSERR_NOERROR)
             return result;
@@ -484,6 +571,11 @@ MMRESULT RtMidiService::openPort(std::uint32_t deviceId, MidiInDevice& device,
         return result;
     port = std::move(opened);
     return MMSYSERR_NOERROR;
+}
+
+std::unique_ptr<PortsWatch> RtMidiService::watchPorts(std::function<void()> onChange)
+{
+    return notice_->watch(std::move(onChange));
 }
 
 std::vector<std::string> RtMidiService::virtualPortDrivers()
@@ -508,7 +600,7 @@ MMRESULT RtMidiService::openVirtualPort(std::uint32_t driver, const std::string&
         ServerGone serverGone = jack_->serverGone();
         if (!serverGone)
             return MMSYSERR_NODRIVER;
-        auto opened = std::make_unique<JackInputPort>(std::move(serverGone));
+        auto opened = std::make_unique<JackInputPort>(std::move(serverGone), notice_);
         if (const MMRESULT result = opened->open(portName, {}, device); result != MMSYSERR_NOERROR)
             return result;
         port = std::move(opened);

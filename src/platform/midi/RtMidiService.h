@@ -18,17 +18,26 @@
 //
 // Threads: all calls on the GUI thread; the callback runs on RtMidi's
 // thread for the device (the ALSA input thread or the JACK process thread).
-// midiInGetConnection tells a JACK device whose connection JACK dropped.
+// midiInGetConnection tells a JACK device whose connection JACK dropped,
+// and midiInGetSources the ports connected to a JACK device.
+//
+// watchPorts: JACK tells when a port comes, goes or is renamed, and when a
+// connection of an open device's port breaks; the watchers hear of it on
+// JACK's notification thread. The ALSA sequencer's announcements are not
+// followed yet: for ALSA ports the caller's poll is all there is.
 
 #include "platform/midi/BasicMidiInService.h"
 #include "platform/midi/MidiPortList.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace platform::midi {
+
+class PortsNotice;
 
 class RtMidiService final : public BasicMidiInService {
 public:
@@ -38,6 +47,7 @@ public:
     // Reads the port list again.
     std::uint32_t midiInGetNumDevs() override;
     MMRESULT midiInGetDevCaps(std::uint32_t deviceId, MIDIINCAPS& caps) override;
+    std::unique_ptr<PortsWatch> watchPorts(std::function<void()> onChange) override;
     // "ALSA" while the sequencer is there, "JACK" while a server runs.
     std::vector<std::string> virtualPortDrivers() override;
 
@@ -54,6 +64,8 @@ private:
 
     const std::vector<PortEntry>& ports();
 
+    // Before the listers, whose JACK client tells it.
+    std::shared_ptr<PortsNotice> notice_;
     std::vector<PortEntry> ports_;
     bool listed_ = false;
     // What the last virtualPortDrivers offered.
