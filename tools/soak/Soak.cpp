@@ -438,6 +438,8 @@ public:
                                                          keyboard_, targets_, opts.scoreFolder);
         if (session_->midiInput().state() != midi::MidiInputState::Open)
             throw SoakFailure("the session did not open the loopback keyboard");
+        if (opts.onScored)
+            session_->setOnScored(opts.onScored);
     }
 
     SoakFigures run()
@@ -1545,5 +1547,22 @@ std::string describe(const SoakFigures& f, const SoakOptions& opts)
 
 std::int64_t residentKb() { return statusKb("VmRSS"); }
 std::int64_t peakResidentKb() { return statusKb("VmHWM"); }
+
+std::string answerLine(const engine::ScoredQuestion& q)
+{
+    const auto pitches = [](const std::vector<int>& ps) {
+        std::string text;
+        for (const int p : ps)
+            text += (text.empty() ? "" : " ") + std::to_string(p);
+        return text;
+    };
+    std::ostringstream o;
+    o << q.whenMs << ';' << static_cast<int>(q.exercise) << ';' << q.key << ';'
+      << static_cast<int>(q.clef) << ';' << pitches(q.questionPitches) << ';' << q.questionKind
+      << ';' << q.inversion << ';' << pitches(q.answerPitches) << ';' << (q.answered ? 1 : 0) << ';'
+      << (q.right ? 1 : 0) << ';' << q.responseMs << ';' << static_cast<int>(q.input) << ';'
+      << q.port;
+    return o.str();
+}
 
 } // namespace soak

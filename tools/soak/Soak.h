@@ -33,7 +33,8 @@
 
 namespace engine {
 class TSheetMusic;
-}
+struct ScoredQuestion;
+} // namespace engine
 namespace gfx {
 class TImage32;
 }
@@ -62,6 +63,9 @@ struct SoakOptions {
     // Called after each event of a run, before its checks: lets a test
     // break what the checks after every event should find.
     std::function<void(SoakEvent, engine::TSheetMusic&, gfx::TImage32&)> afterEvent;
+    // Called with every question the session scores, answered or not, as
+    // the history would record it.
+    std::function<void(const engine::ScoredQuestion&)> onScored;
 };
 
 struct SoakFigures {
@@ -106,5 +110,10 @@ std::string describe(const SoakFigures& f, const SoakOptions& opts);
 // VmRSS and VmHWM of this process in KiB, 0 where the system does not say.
 std::int64_t residentKb();
 std::int64_t peakResidentKb();
+
+// A scored question as one line: time, exercise, key, staff, question
+// pitches, kind, inversion, answer pitches, answered, right, response time,
+// input and port, separated by ';'.
+std::string answerLine(const engine::ScoredQuestion& q);
 
 } // namespace soak

@@ -8,10 +8,13 @@
 // every check held, 1 on a failure, 2 on bad arguments.
 //
 // With TESSALY_SOAK_KEEP_SCORES=<file> the final keyscore.dat is copied
-// there first: two builds given the same seed must write the same bytes.
+// there first, and with TESSALY_SOAK_KEEP_ANSWERS=<file> every scored
+// question is written there as a line, as the history would keep it: two
+// builds given the same seed must write the same bytes.
 
 #include "Soak.h"
 
+#include "engine/uSheetMusic.h"
 #include "resources/uResources.h"
 #include "scores/uHighscore.h"
 
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -66,6 +70,16 @@ int main(int argc, char** argv)
         std::filesystem::temp_directory_path() / ("tessaly-soak-" + std::to_string(opts.seed));
     std::filesystem::remove_all(opts.scoreFolder, ec);
     std::filesystem::create_directories(opts.scoreFolder);
+
+    // Every scored question as a line, for comparing the answers of two
+    // builds with the same seed.
+    std::ofstream answers;
+    if (const char* keep = std::getenv("TESSALY_SOAK_KEEP_ANSWERS"); keep != nullptr && *keep) {
+        answers.open(keep, std::ios::binary | std::ios::trunc);
+        opts.onScored = [&answers](const engine::ScoredQuestion& q) {
+            answers << soak::answerLine(q) << '\n';
+        };
+    }
 
     soak::SoakFigures figures;
     try {
