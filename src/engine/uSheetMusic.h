@@ -344,8 +344,8 @@ private:
     // Every key counts as released (the bookkeeping only).
     void forgetKeys();
     // Lets go of stuck keys: all of them when another key (`pressed`) goes
-    // down, otherwise those down LetGoStuckKeyMs; returns whether any was.
-    bool letGoStuckKeys(int pressed);
+    // down, otherwise those down LetGoStuckKeyMs.
+    void letGoStuckKeys(int pressed);
     // The asked question's keys are all up: a judged question hands on.
     void questionKeysUp();
     std::function<void(const ScoredQuestion&)> onScored_;

@@ -97,11 +97,11 @@ std::bitset<128> TSheetMusic::stuckKeys() const
     return stuck;
 }
 
-bool TSheetMusic::letGoStuckKeys(int pressed)
+void TSheetMusic::letGoStuckKeys(int pressed)
 {
     const std::bitset<128> stuck = stuckKeys();
     if (stuck.none())
-        return false;
+        return;
     const std::int64_t now = nowMs();
     bool any = false;
     for (std::size_t p = 0; p < stuck.size(); ++p) {
@@ -115,7 +115,6 @@ bool TSheetMusic::letGoStuckKeys(int pressed)
     }
     if (any && keysOfAsked().none())
         questionKeysUp();
-    return any;
 }
 
 void TSheetMusic::movePointerOn()
@@ -313,14 +312,11 @@ void TSheetMusic::pressKey(std::uint8_t pitch)
     }
     // Right once every pitch of the question is down (a pitch two voices
     // share, or an octave doubled, is one key): played for it, or a common
-    // tone kept down from the chord before. A stuck key is no answer.
+    // tone kept down from the chord before. No stuck key is left to stand
+    // in: this press let go of them.
     const notation::PitchSet wanted = questionPitches(asked);
-    const std::bitset<128> stuck = stuckKeys();
     for (int p = 0; p < 128; ++p)
-        if (notation::containsPitch(wanted, p) &&
-            (!heldKeys.test(static_cast<std::size_t>(p)) ||
-             (pressedFor_[static_cast<std::size_t>(p)] != asked &&
-              stuck.test(static_cast<std::size_t>(p)))))
+        if (notation::containsPitch(wanted, p) && !heldKeys.test(static_cast<std::size_t>(p)))
             return;
     judge(asked, true);
 }

@@ -151,33 +151,30 @@ MMRESULT BasicMidiInService::midiInAddBuffer(HMIDIIN device, MIDIHDR* header)
 
 MMRESULT BasicMidiInService::midiInGetConnection(HMIDIIN device)
 {
-    // The port stays valid after the lock is released, as find() says.
-    Port* port = nullptr;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = open_.find(device);
-        if (it == open_.end())
-            return MMSYSERR_INVALHANDLE;
-        port = it->second.port.get();
-    }
+    Port* port = findPort(device);
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
     return port->connected() ? MMSYSERR_NOERROR : MMSYSERR_NODRIVER;
 }
 
 MMRESULT BasicMidiInService::midiInGetSources(HMIDIIN device, std::vector<std::string>& sources)
 {
     sources.clear();
-    Port* port = nullptr;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = open_.find(device);
-        if (it == open_.end())
-            return MMSYSERR_INVALHANDLE;
-        port = it->second.port.get();
-    }
+    Port* port = findPort(device);
+    if (port == nullptr)
+        return MMSYSERR_INVALHANDLE;
     return port->sources(sources) ? MMSYSERR_NOERROR : MMSYSERR_NOTENABLED;
 }
 
 bool BasicMidiInService::isOpen(HMIDIIN device) const { return find(device) != nullptr; }
+
+BasicMidiInService::Port* BasicMidiInService::findPort(HMIDIIN device) const
+{
+    // The port stays valid after the lock is released, as the device does.
+    std::lock_guard lock(mutex_);
+    auto it = open_.find(device);
+    return it != open_.end() ? it->second.port.get() : nullptr;
+}
 
 MidiInDevice* BasicMidiInService::find(HMIDIIN device) const
 {

@@ -87,6 +87,7 @@ private:
     };
 
     MidiInDevice* find(HMIDIIN device) const;
+    Port* findPort(HMIDIIN device) const;
     // midiInOpen and midiInOpenVirtual: `key` names what is opened, `open`
     // connects it.
     template <typename Open>
