@@ -38,10 +38,10 @@ struct ScaleRun {
         std::filesystem::create_directories(folder);
         session = std::make_unique<engine::TSheetMusic>(staff, progress, wait, messages, keyboard,
                                                         targets, folder);
-        session->prepareRun(engine::RunSettings{.kind = engine::ExerciseKind::MajorScales,
-                                                .key = 0,
-                                                .clef = engine::ClefSetting::Treble,
-                                                .scaleVariant = 1});
+        session->prepareRun(practice::RunSettings{.kind = practice::ExerciseKind::MajorScales,
+                                                  .key = 0,
+                                                  .clef = practice::ClefSetting::Treble,
+                                                  .scaleVariant = 1});
         session->Go();
     }
     ~ScaleRun()
@@ -86,9 +86,9 @@ void BM_NoteOnToRightMark(benchmark::State& state)
 
         // Ask question 1 again, without a release, for the next round.
         state.PauseTiming();
-        engine::SessionProbe::heldKeys(session).reset();
+        engine::SessionProbe::keys(session).releaseAll();
         engine::SessionProbe::answered(session) = false;
-        engine::SessionProbe::verdict(session, 1) = engine::Verdict::None;
+        engine::SessionProbe::verdict(session, 1) = practice::Verdict::None;
         session.setPointerMark(1, engine::PointerSprite);
         state.ResumeTiming();
     }
@@ -131,7 +131,7 @@ void BM_PianoReleaseToRightMark(benchmark::State& state)
         engine::SessionProbe::asked(session) = 1;
         engine::SessionProbe::lastAnswered(session) = 0;
         engine::SessionProbe::answered(session) = false;
-        engine::SessionProbe::verdict(session, 1) = engine::Verdict::None;
+        engine::SessionProbe::verdict(session, 1) = practice::Verdict::None;
         session.setPointerMark(1, engine::PointerSprite);
         state.ResumeTiming();
     }

@@ -4,9 +4,9 @@
 // drawing a weak-spot drill from such a history costs the Start click.
 
 #include "Spread.h"
-#include "engine/RunSettings.h"
 #include "history/History.h"
 #include "platform/testing/Recorders.h"
+#include "practice/RunSettings.h"
 #include "shell/uMain.h"
 
 #include <benchmark/benchmark.h>
@@ -111,10 +111,10 @@ void BM_DrawADrill(benchmark::State& state)
             store.record(r);
         }
         store.flush();
-        engine::RunSettings run;
-        run.kind = engine::ExerciseKind::WeakSpots;
+        practice::RunSettings run;
+        run.kind = practice::ExerciseKind::WeakSpots;
         run.key = 0;
-        run.clef = engine::ClefSetting::Treble;
+        run.clef = practice::ClefSetting::Treble;
         std::vector<std::int32_t> candidates;
         for (std::int32_t p = 53; p <= 88; ++p)
             if ((0xab5 >> (p % 12) & 1) != 0)

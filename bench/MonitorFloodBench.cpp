@@ -243,9 +243,9 @@ void BM_FloodWithTheMonitorOpen(benchmark::State& state)
         int judged = 0;
         int right = 0;
         for (int q = 1; q <= lastAnswered; ++q) {
-            const engine::Verdict verdict = sheet.verdictOf(q);
-            judged += verdict != engine::Verdict::None ? 1 : 0;
-            right += verdict == engine::Verdict::Right ? 1 : 0;
+            const practice::Verdict verdict = sheet.verdictOf(q);
+            judged += verdict != practice::Verdict::None ? 1 : 0;
+            right += verdict == practice::Verdict::Right ? 1 : 0;
         }
         monitor.showWaiting();
         std::vector<double> sorted = gaps;

@@ -40,13 +40,14 @@ void BM_PrepareRun(benchmark::State& state)
     SessionSetup b;
     const auto kind = static_cast<std::uint8_t>(state.range(0));
     for (auto _ : state)
-        b.session.prepareRun(engine::RunSettings{.kind = static_cast<engine::ExerciseKind>(kind),
-                                                 .key = 2,
-                                                 .clef = engine::ClefSetting::Both,
-                                                 .intervalFilter = bench::allKinds(15),
-                                                 .chordFilter = bench::allKinds(14),
-                                                 .progression = 5,
-                                                 .scaleVariant = 2});
+        b.session.prepareRun(
+            practice::RunSettings{.kind = static_cast<practice::ExerciseKind>(kind),
+                                  .key = 2,
+                                  .clef = practice::ClefSetting::Both,
+                                  .intervalFilter = bench::allKinds(15),
+                                  .chordFilter = bench::allKinds(14),
+                                  .progression = 5,
+                                  .scaleVariant = 2});
 }
 BENCHMARK(BM_PrepareRun)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
@@ -66,9 +67,9 @@ void BM_ThousandRunsMemory(benchmark::State& state)
         long afterFirst = 0;
         for (int run = 0; run < 1000; ++run) {
             b.session.prepareRun(
-                engine::RunSettings{.kind = engine::ExerciseKind::NotesInKey,
-                                    .key = run % 12,
-                                    .clef = static_cast<engine::ClefSetting>(run % 3)});
+                practice::RunSettings{.kind = practice::ExerciseKind::NotesInKey,
+                                      .key = run % 12,
+                                      .clef = static_cast<practice::ClefSetting>(run % 3)});
             b.session.start(0);
             for (int t = 0; t < 20; ++t)
                 b.session.Next();

@@ -55,9 +55,9 @@ struct SessionSetup {
     engine::TSheetMusic session{staff, progress, wait, messages, midi, targets, folder};
 };
 
-inline engine::KindFilter allKinds(int high)
+inline practice::KindFilter allKinds(int high)
 {
-    engine::KindFilter f;
+    practice::KindFilter f;
     for (int k = 1; k <= high; ++k)
         f.set(static_cast<std::size_t>(k));
     return f;
@@ -67,13 +67,13 @@ inline engine::KindFilter allKinds(int high)
 // full of questions.
 inline void fillStaff(SessionSetup& b, std::uint8_t kind)
 {
-    b.session.prepareRun(engine::RunSettings{.kind = static_cast<engine::ExerciseKind>(kind),
-                                             .key = 0,
-                                             .clef = engine::ClefSetting::Both,
-                                             .intervalFilter = allKinds(15),
-                                             .chordFilter = allKinds(14),
-                                             .progression = 1,
-                                             .scaleVariant = 1});
+    b.session.prepareRun(practice::RunSettings{.kind = static_cast<practice::ExerciseKind>(kind),
+                                               .key = 0,
+                                               .clef = practice::ClefSetting::Both,
+                                               .intervalFilter = allKinds(15),
+                                               .chordFilter = allKinds(14),
+                                               .progression = 1,
+                                               .scaleVariant = 1});
     b.session.Go();
     for (int t = 0; t < 40; ++t)
         b.session.Next();

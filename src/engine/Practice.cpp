@@ -12,7 +12,7 @@ namespace engine {
 
 namespace {
 
-constexpr std::array<std::string_view, ExerciseKindCount> ExerciseNames{
+constexpr std::array<std::string_view, practice::ExerciseKindCount> ExerciseNames{
     "Notes in C major",
     "Notes in a key",
     "Intervals",
@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, ExerciseKindCount> ExerciseNames{
     "Major scales",
     "Minor scales",
     "Weak spots"};
-constexpr std::array<std::string_view, ExerciseKindCount> ExerciseIds{
+constexpr std::array<std::string_view, practice::ExerciseKindCount> ExerciseIds{
     "notes-in-c",   "notes-in-key", "intervals",    "chords",    "mixed",
     "progressions", "major-scales", "minor-scales", "weak-spots"};
 constexpr std::array<std::string_view, 3> StaffIds{"treble", "bass", "both"};
@@ -46,15 +46,15 @@ bool sameText(std::string_view a, std::string_view b)
            });
 }
 
-KindFilter kindsUpTo(int count)
+practice::KindFilter kindsUpTo(int count)
 {
-    KindFilter f;
+    practice::KindFilter f;
     for (int k = 1; k <= count; ++k)
         f.set(static_cast<std::size_t>(k));
     return f;
 }
 
-bool anyKind(const KindFilter& kinds, int count)
+bool anyKind(const practice::KindFilter& kinds, int count)
 {
     for (int k = 1; k <= count; ++k)
         if (kinds.test(static_cast<std::size_t>(k)))
@@ -83,46 +83,50 @@ std::string_view trimmed(std::string_view text)
 
 } // namespace
 
-KindFilter PracticeChoice::allIntervalKinds() { return kindsUpTo(notation::IntervalKindCount); }
-KindFilter PracticeChoice::allChordKinds() { return kindsUpTo(notation::ChordKindCount); }
+practice::KindFilter PracticeChoice::allIntervalKinds()
+{
+    return kindsUpTo(notation::IntervalKindCount);
+}
+practice::KindFilter PracticeChoice::allChordKinds() { return kindsUpTo(notation::ChordKindCount); }
 
 bool PracticeChoice::usesIntervals() const
 {
-    return kind == ExerciseKind::Intervals || kind == ExerciseKind::Mixed;
+    return kind == practice::ExerciseKind::Intervals || kind == practice::ExerciseKind::Mixed;
 }
 
 bool PracticeChoice::usesChords() const
 {
-    return kind == ExerciseKind::Chords || kind == ExerciseKind::Mixed;
+    return kind == practice::ExerciseKind::Chords || kind == practice::ExerciseKind::Mixed;
 }
 
 bool PracticeChoice::usesOctaves() const
 {
-    return kind == ExerciseKind::MajorScales || kind == ExerciseKind::MinorScales;
+    return kind == practice::ExerciseKind::MajorScales ||
+           kind == practice::ExerciseKind::MinorScales;
 }
 
 std::string PracticeChoice::nothingToAsk() const
 {
     const bool intervalsTicked = anyKind(intervals, notation::IntervalKindCount);
     const bool chordsTicked = anyKind(chords, notation::ChordKindCount);
-    if (kind == ExerciseKind::Mixed && !intervalsTicked && !chordsTicked)
+    if (kind == practice::ExerciseKind::Mixed && !intervalsTicked && !chordsTicked)
         return "Tick at least one interval or chord.";
-    if (kind == ExerciseKind::Mixed && !intervalsTicked)
+    if (kind == practice::ExerciseKind::Mixed && !intervalsTicked)
         return "Tick at least one interval: mixed runs ask intervals too.";
-    if (kind == ExerciseKind::Mixed && !chordsTicked)
+    if (kind == practice::ExerciseKind::Mixed && !chordsTicked)
         return "Tick at least one chord: mixed runs ask chords too.";
-    if (kind == ExerciseKind::Intervals && !intervalsTicked)
+    if (kind == practice::ExerciseKind::Intervals && !intervalsTicked)
         return "Tick at least one interval.";
-    if (kind == ExerciseKind::Chords && !chordsTicked)
+    if (kind == practice::ExerciseKind::Chords && !chordsTicked)
         return "Tick at least one chord.";
     return "";
 }
 
-RunSettings PracticeChoice::runSettings() const
+practice::RunSettings PracticeChoice::runSettings() const
 {
-    RunSettings s;
+    practice::RunSettings s;
     s.kind = kind;
-    s.key = kind == ExerciseKind::NotesInC ? 0 : key;
+    s.key = kind == practice::ExerciseKind::NotesInC ? 0 : key;
     s.clef = clef;
     if (usesIntervals())
         s.intervalFilter = intervals;
@@ -135,19 +139,19 @@ RunSettings PracticeChoice::runSettings() const
     return s;
 }
 
-std::string_view exerciseName(ExerciseKind kind)
+std::string_view exerciseName(practice::ExerciseKind kind)
 {
     return ExerciseNames.at(static_cast<std::size_t>(kind));
 }
 
-std::string_view exerciseId(ExerciseKind kind)
+std::string_view exerciseId(practice::ExerciseKind kind)
 {
     return ExerciseIds.at(static_cast<std::size_t>(kind));
 }
 
-std::optional<ExerciseKind> exerciseFromId(std::string_view id)
+std::optional<practice::ExerciseKind> exerciseFromId(std::string_view id)
 {
-    for (ExerciseKind kind : AllExercises)
+    for (practice::ExerciseKind kind : AllExercises)
         if (sameText(id, exerciseId(kind)))
             return kind;
     return std::nullopt;
@@ -176,28 +180,31 @@ std::optional<std::int32_t> keyFromId(std::string_view id)
     return std::nullopt;
 }
 
-std::string keyLabel(std::int32_t key, ExerciseKind kind)
+std::string keyLabel(std::int32_t key, practice::ExerciseKind kind)
 {
     std::string label(notation::MajorKeyNames.at(static_cast<std::size_t>(key)));
-    if (kind == ExerciseKind::MinorScales) {
+    if (kind == practice::ExerciseKind::MinorScales) {
         label += " / ";
         label += notation::MinorKeyNames.at(static_cast<std::size_t>(key));
     }
     return label;
 }
 
-std::string_view staffId(ClefSetting clef) { return StaffIds.at(static_cast<std::size_t>(clef)); }
+std::string_view staffId(practice::ClefSetting clef)
+{
+    return StaffIds.at(static_cast<std::size_t>(clef));
+}
 
-std::string_view staffName(ClefSetting clef)
+std::string_view staffName(practice::ClefSetting clef)
 {
     return StaffNames.at(static_cast<std::size_t>(clef));
 }
 
-std::optional<ClefSetting> staffFromId(std::string_view id)
+std::optional<practice::ClefSetting> staffFromId(std::string_view id)
 {
     for (std::size_t c = 0; c < StaffIds.size(); ++c)
         if (sameText(id, StaffIds[c]))
-            return static_cast<ClefSetting>(c);
+            return static_cast<practice::ClefSetting>(c);
     return std::nullopt;
 }
 
@@ -205,16 +212,16 @@ std::string progressionName(std::int32_t progression)
 {
     const auto row = static_cast<std::size_t>(progression);
     std::string name;
-    for (int d = 0; d < ProgressionLengths.at(row); ++d) {
+    for (int d = 0; d < practice::ProgressionLengths.at(row); ++d) {
         if (d > 0)
             name += " - ";
-        name +=
-            Numerals.at(static_cast<std::size_t>(Progressions[row][static_cast<std::size_t>(d)]));
+        name += Numerals.at(
+            static_cast<std::size_t>(practice::Progressions[row][static_cast<std::size_t>(d)]));
     }
     return name;
 }
 
-std::string kindListText(const KindFilter& kinds, int count)
+std::string kindListText(const practice::KindFilter& kinds, int count)
 {
     std::string text;
     for (int k = 1; k <= count; ++k) {
@@ -227,9 +234,9 @@ std::string kindListText(const KindFilter& kinds, int count)
     return text;
 }
 
-std::optional<KindFilter> kindListFrom(std::string_view text, int count)
+std::optional<practice::KindFilter> kindListFrom(std::string_view text, int count)
 {
-    KindFilter kinds;
+    practice::KindFilter kinds;
     text = trimmed(text);
     if (text.empty())
         return kinds; // nothing ticked
@@ -266,7 +273,8 @@ PracticeChoice readPracticeChoice(const platform::IniFile& file)
     if (chords != "-")
         if (const auto kinds = kindListFrom(chords, notation::ChordKindCount))
             c.chords = *kinds;
-    if (const auto p = smallNumber(read(ProgressionKey)); p && *p >= 1 && *p <= ProgressionCount)
+    if (const auto p = smallNumber(read(ProgressionKey));
+        p && *p >= 1 && *p <= practice::ProgressionCount)
         c.progression = *p;
     if (const auto o = smallNumber(read(OctavesKey)); o && (*o == 1 || *o == 2))
         c.scaleOctaves = *o;

@@ -5,8 +5,8 @@
 // exercise's own choices. Every value keeps its own default, so one bad line
 // of the settings file spoils only itself.
 
-#include "engine/RunSettings.h"
 #include "platform/IniFile.h"
+#include "practice/RunSettings.h"
 
 #include <array>
 #include <optional>
@@ -16,43 +16,45 @@
 namespace engine {
 
 struct PracticeChoice {
-    ExerciseKind kind = ExerciseKind::NotesInC;
+    practice::ExerciseKind kind = practice::ExerciseKind::NotesInC;
     std::int32_t key = 0; // signature index 0..11
-    ClefSetting clef = ClefSetting::Treble;
-    KindFilter intervals = allIntervalKinds(); // kinds 1..15
-    KindFilter chords = allChordKinds();       // kinds 1..14
-    std::int32_t progression = 1;              // 1..8
-    std::int32_t scaleOctaves = 1;             // 1 or 2
+    practice::ClefSetting clef = practice::ClefSetting::Treble;
+    practice::KindFilter intervals = allIntervalKinds(); // kinds 1..15
+    practice::KindFilter chords = allChordKinds();       // kinds 1..14
+    std::int32_t progression = 1;                        // 1..8
+    std::int32_t scaleOctaves = 1;                       // 1 or 2
 
-    static KindFilter allIntervalKinds();
-    static KindFilter allChordKinds();
+    static practice::KindFilter allIntervalKinds();
+    static practice::KindFilter allChordKinds();
 
     // Whether the choice of kind uses a key, a staff, the interval and chord
     // lists, a progression, an octave count.
-    bool usesKey() const { return kind != ExerciseKind::NotesInC; }
-    bool usesStaff() const { return kind != ExerciseKind::Progression; }
+    bool usesKey() const { return kind != practice::ExerciseKind::NotesInC; }
+    bool usesStaff() const { return kind != practice::ExerciseKind::Progression; }
     bool usesIntervals() const;
     bool usesChords() const;
-    bool usesProgression() const { return kind == ExerciseKind::Progression; }
+    bool usesProgression() const { return kind == practice::ExerciseKind::Progression; }
     bool usesOctaves() const;
 
     // Why nothing could be asked with this choice ("" when a run can start).
     std::string nothingToAsk() const;
     // The run it makes; valid whenever nothingToAsk() is "".
-    RunSettings runSettings() const;
+    practice::RunSettings runSettings() const;
 
     bool operator==(const PracticeChoice&) const = default;
 };
 
 // Names a player reads ("Notes in C major", "Chords").
-std::string_view exerciseName(ExerciseKind kind);
+std::string_view exerciseName(practice::ExerciseKind kind);
 // Names the settings file and the command line use ("notes-in-c", "chords").
-std::string_view exerciseId(ExerciseKind kind);
-std::optional<ExerciseKind> exerciseFromId(std::string_view id);
-constexpr std::array<ExerciseKind, ExerciseKindCount> AllExercises{
-    ExerciseKind::NotesInC,    ExerciseKind::NotesInKey,  ExerciseKind::Intervals,
-    ExerciseKind::Chords,      ExerciseKind::Mixed,       ExerciseKind::Progression,
-    ExerciseKind::MajorScales, ExerciseKind::MinorScales, ExerciseKind::WeakSpots};
+std::string_view exerciseId(practice::ExerciseKind kind);
+std::optional<practice::ExerciseKind> exerciseFromId(std::string_view id);
+constexpr std::array<practice::ExerciseKind, practice::ExerciseKindCount> AllExercises{
+    practice::ExerciseKind::NotesInC,    practice::ExerciseKind::NotesInKey,
+    practice::ExerciseKind::Intervals,   practice::ExerciseKind::Chords,
+    practice::ExerciseKind::Mixed,       practice::ExerciseKind::Progression,
+    practice::ExerciseKind::MajorScales, practice::ExerciseKind::MinorScales,
+    practice::ExerciseKind::WeakSpots};
 
 // "C", "Db", ... "B": the tonic of major key s.
 std::string_view keyId(std::int32_t key);
@@ -60,12 +62,12 @@ std::string_view keyId(std::int32_t key);
 // flat ("C#" is Db, "F#" is Gb). Nothing for anything else.
 std::optional<std::int32_t> keyFromId(std::string_view id);
 // "D Major", or for minor scales "D Major / B Minor".
-std::string keyLabel(std::int32_t key, ExerciseKind kind);
+std::string keyLabel(std::int32_t key, practice::ExerciseKind kind);
 
 // "treble", "bass", "both"; and the names a player reads.
-std::string_view staffId(ClefSetting clef);
-std::string_view staffName(ClefSetting clef);
-std::optional<ClefSetting> staffFromId(std::string_view id);
+std::string_view staffId(practice::ClefSetting clef);
+std::string_view staffName(practice::ClefSetting clef);
+std::optional<practice::ClefSetting> staffFromId(std::string_view id);
 
 // "I - IV - I - V - I" for progression 1..8.
 std::string progressionName(std::int32_t progression);
@@ -79,7 +81,7 @@ void writePracticeChoice(platform::IniFile& file, const PracticeChoice& choice);
 
 // "1,2,5" for kinds 1, 2 and 5; and back (nothing for a malformed list or a
 // kind outside 1..count).
-std::string kindListText(const KindFilter& kinds, int count);
-std::optional<KindFilter> kindListFrom(std::string_view text, int count);
+std::string kindListText(const practice::KindFilter& kinds, int count);
+std::optional<practice::KindFilter> kindListFrom(std::string_view text, int count);
 
 } // namespace engine

@@ -105,7 +105,7 @@ TSheetMusic::TSheetMusic(notation::TMusicalStaff& staff_, platform::TextLabel& p
     interval = 125;
     asked = lastAnswered = last = first = -1;
     itemCount = MaxItems;
-    scoreMode = ScoreMode::Main;
+    scoreMode = practice::ScoreMode::Main;
     finished_ = false;
     clearItems();
 }
@@ -152,16 +152,16 @@ void TSheetMusic::releaseRun()
         m = MarkSlot{};
 }
 
-void TSheetMusic::prepareRun(const RunSettings& settings)
+void TSheetMusic::prepareRun(const practice::RunSettings& settings)
 {
     onGuiThread("TSheetMusic::prepareRun");
     settings.validate();
-    if (settings.kind == ExerciseKind::WeakSpots) {
+    if (settings.kind == practice::ExerciseKind::WeakSpots) {
         const std::vector<std::int32_t> allowed = drillCandidates(settings.key, settings.clef);
         for (const std::int32_t p : settings.drillPitches)
             if (!std::binary_search(allowed.begin(), allowed.end(), p))
-                throw ERunSetupError("The drill's note " + std::to_string(p) +
-                                     " is not one of the key's notes on these staves");
+                throw practice::ERunSetupError("The drill's note " + std::to_string(p) +
+                                               " is not one of the key's notes on these staves");
     }
     preparingSinceMs_ = staff.clock().timeOfDayMs();
 
@@ -172,10 +172,10 @@ void TSheetMusic::prepareRun(const RunSettings& settings)
     answered = false;
     finished_ = false;
     lastAnswered = -1;
-    verdicts.fill(Verdict::None);
+    verdicts.fill(practice::Verdict::None);
     // Minor scales keep their own scores; every other kind counts in mode 1,
     // also when a minor-scale run was stopped with Reset just before.
-    scoreMode = scoreModeOf(settings.kind);
+    scoreMode = practice::scoreModeOf(settings.kind);
     noteOption = settings.noteOption;
     key = settings.key;
     clefSetting = settings.clef;
@@ -184,41 +184,42 @@ void TSheetMusic::prepareRun(const RunSettings& settings)
     intervalFilter = settings.intervalFilter;
     chordFilter = settings.chordFilter;
 
-    itemCount = questionCountOf(settings);
+    itemCount = practice::questionCountOf(settings);
     switch (exerciseKind) {
-    case ExerciseKind::NotesInC:
+    case practice::ExerciseKind::NotesInC:
         key = 0;
         generateNotes(clefSetting, noteOption);
         break;
-    case ExerciseKind::NotesInKey:
+    case practice::ExerciseKind::NotesInKey:
         generateNotes(clefSetting, noteOption);
         break;
-    case ExerciseKind::Intervals:
+    case practice::ExerciseKind::Intervals:
         generateIntervals(clefSetting);
         break;
-    case ExerciseKind::Chords:
+    case practice::ExerciseKind::Chords:
         generateChords(clefSetting);
         break;
-    case ExerciseKind::Mixed:
+    case practice::ExerciseKind::Mixed:
         generateMixed(clefSetting);
         break;
-    case ExerciseKind::WeakSpots:
+    case practice::ExerciseKind::WeakSpots:
         generateDrill(settings.drillPitches);
         break;
-    case ExerciseKind::Progression:
+    case practice::ExerciseKind::Progression:
         generateProgression(subKind);
         createDegreeLabels();
         break;
-    case ExerciseKind::MajorScales:
-    case ExerciseKind::MinorScales:
+    case practice::ExerciseKind::MajorScales:
+    case practice::ExerciseKind::MinorScales:
     default: // 6 and 7
-        generateScales(exerciseKind == ExerciseKind::MinorScales, key, clefSetting,
+        generateScales(exerciseKind == practice::ExerciseKind::MinorScales, key, clefSetting,
                        settings.scaleVariant);
         break;
     }
     createPointerMarks();
     waitLabel.setText("");
     waitLabel.repaintNow();
+    listeners_.announce(&practice::RunListener::runPrepared, settings, itemCount);
 }
 
 void TSheetMusic::revealSlot(std::int32_t i)
@@ -236,14 +237,16 @@ void TSheetMusic::Go()
 {
     running_ = true;
     first = last = asked = 1;
-    noteAsked();
+    listeners_.announce(&practice::RunListener::runStarted);
     for (int v = 1; v <= 2; ++v) {
         SheetItem& s = items[static_cast<std::size_t>(v)][1];
         if (s.show(staff))
             s.onScreen = true; // an empty voice stays off screen
     }
+    listeners_.announce(&practice::RunListener::questionEntered, 1);
+    noteAsked();
     showPointerMark(1, true);
-    if (exerciseKind == ExerciseKind::Progression)
+    if (exerciseKind == practice::ExerciseKind::Progression)
         showDegreeLabel(1, true);
     scoreStore.updateCaption(modeIndex(), key, clefIndex());
 }
@@ -263,6 +266,7 @@ void TSheetMusic::pause()
     if (running_ && !paused_) {
         paused_ = true;
         pausedAt_ = staff.clock().now();
+        listeners_.announce(&practice::RunListener::runPaused);
     }
 }
 
@@ -277,6 +281,7 @@ void TSheetMusic::resume()
     const platform::DateTime held = std::max(0.0, staff.clock().now() - pausedAt_);
     startTime_ += held;
     askedAtMs_ += std::llround(held * static_cast<double>(platform::MsPerDay));
+    listeners_.announce(&practice::RunListener::runResumed);
 }
 
 void TSheetMusic::stopRunTime()
@@ -328,7 +333,7 @@ void TSheetMusic::Next()
     gfx::UpdateBracket bracket(staff.image());
     moveItems(Step);
     movePointerMarks(Step);
-    if (exerciseKind == ExerciseKind::Progression)
+    if (exerciseKind == practice::ExerciseKind::Progression)
         moveDegreeLabels(Step);
     retireOldest();
     revealNext();
@@ -405,15 +410,17 @@ void TSheetMusic::retireOldest()
     retirePointerMark(first);
     retireDegreeLabel(first);
     removeSlotItems(first);
+    listeners_.announce(&practice::RunListener::questionLeft, first);
     if (static_cast<std::uint32_t>(first) == itemCount) {
         finished_ = true;
         running_ = false;
         paused_ = false;
         // The drill counts its answers for the caption only.
-        if (keepsScores(exerciseKind))
+        if (practice::keepsScores(exerciseKind))
             scoreStore.updateHighScore();
         else
             scoreStore.discardCurrentScores();
+        listeners_.announce(&practice::RunListener::runEnded, practice::RunEnd::Finished);
     } else {
         ++first;
     }
@@ -430,7 +437,8 @@ void TSheetMusic::retirePointerMark(std::int32_t i)
         // The asked question leaves the staff: unanswered it counts wrong
         // (once: an answer judged while its keys are still down stands), and
         // the pointer jumps to the next one.
-        const bool unanswered = verdicts[static_cast<std::size_t>(asked)] == Verdict::None;
+        const bool unanswered =
+            verdicts[static_cast<std::size_t>(asked)] == practice::Verdict::None;
         scoreItem(asked, false);
         if (unanswered)
             reportScored(asked, false, false);
@@ -460,12 +468,12 @@ void TSheetMusic::revealNext()
 {
     float gap = 35;
     switch (exerciseKind) {
-    case ExerciseKind::Intervals:
+    case practice::ExerciseKind::Intervals:
         gap = 50;
         break;
-    case ExerciseKind::Chords:
-    case ExerciseKind::Mixed:
-    case ExerciseKind::Progression:
+    case practice::ExerciseKind::Chords:
+    case practice::ExerciseKind::Mixed:
+    case practice::ExerciseKind::Progression:
         gap = 75;
         break;
     default:
@@ -476,12 +484,13 @@ void TSheetMusic::revealNext()
         return;
     ++last;
     revealSlot(last);
+    listeners_.announce(&practice::RunListener::questionEntered, last);
     if (asked == -99) {
         asked = last;
         noteAsked();
     }
     showPointerMark(last, true);
-    if (exerciseKind == ExerciseKind::Progression)
+    if (exerciseKind == practice::ExerciseKind::Progression)
         showDegreeLabel(last, true);
 }
 
@@ -555,7 +564,8 @@ void TSheetMusic::adjustSpeed()
     if (asked <= 0)
         return;
     const float d = staff.noteLeft - itemX(asked);
-    if (exerciseKind == ExerciseKind::MajorScales || exerciseKind == ExerciseKind::MinorScales)
+    if (exerciseKind == practice::ExerciseKind::MajorScales ||
+        exerciseKind == practice::ExerciseKind::MinorScales)
         interval = speedFor(ScaleSpeeds, d);
     else if (staff.narrow)
         interval = speedFor(NarrowSpeeds, d);
@@ -582,17 +592,18 @@ void TSheetMusic::resetRun()
     forgetKeys();
     wrongLatched = false;
     answered = false;
-    verdicts.fill(Verdict::None);
+    verdicts.fill(practice::Verdict::None);
     interval = 125;
     asked = lastAnswered = last = first = -1;
     itemCount = MaxItems;
-    scoreMode = ScoreMode::Main;
+    scoreMode = practice::ScoreMode::Main;
     clearItems();
 }
 
 void TSheetMusic::abandonRun()
 {
     onGuiThread("TSheetMusic::abandonRun");
+    const bool wasGoing = running_;
     running_ = false;
     paused_ = false;
     ClearScreen();
@@ -601,6 +612,8 @@ void TSheetMusic::abandonRun()
     scoreStore.discardCurrentScores();
     scoreStore.updateCaption(modeIndex(), key, clefIndex());
     resetRun();
+    if (wasGoing)
+        listeners_.announce(&practice::RunListener::runEnded, practice::RunEnd::Abandoned);
 }
 
 void TSheetMusic::placeMark(MarkSlot& mark, std::int32_t sprite, float left)

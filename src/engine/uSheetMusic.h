@@ -13,7 +13,6 @@
 // must set a moment up by hand go through engine/testing/SessionProbe.h.
 
 #include "engine/MidiPorts.h"
-#include "engine/RunSettings.h"
 #include "midi/MidiIn.h"
 #include "notation/uChord.h"
 #include "notation/uInterval.h"
@@ -25,6 +24,11 @@
 #include "platform/TextLabel.h"
 #include "platform/ThreadCheck.h"
 #include "platform/midi/MidiService.h"
+#include "practice/Answer.h"
+#include "practice/Judge.h"
+#include "practice/KeyboardState.h"
+#include "practice/RunEvents.h"
+#include "practice/RunSettings.h"
 #include "scores/uHighscore.h"
 
 #include <array>
@@ -80,39 +84,12 @@ struct SheetItem {
 };
 
 // A pointer mark or a degree label: one layer the session owns.
-// How question i of a run was judged; each is judged once, the first
-// verdict stands.
-enum class Verdict : std::uint8_t { None, Right, Wrong };
-
 struct MarkSlot {
     std::int32_t spriteIndex = -1; // -1: no layer to release
     gfx::OwnedLayer layer;
     float top = 0;
     float left = 0;
     bool shown = false;
-};
-
-// How an answer was given; None for a question left unanswered.
-enum class AnswerInput : std::uint8_t { None = 0, Mouse = 1, ComputerKeyboard = 2, Midi = 3 };
-
-// One question scored, as the practice history keeps it.
-struct ScoredQuestion {
-    std::int64_t whenMs = 0; // local time, milliseconds since 1970-01-01 00:00
-    ExerciseKind exercise = ExerciseKind::NotesInC;
-    std::int32_t key = 0;
-    ClefSetting clef = ClefSetting::Treble;
-    std::vector<int> questionPitches; // lowest first
-    std::int32_t questionKind = 0;    // the interval or chord kind; 0 for a note
-    std::int32_t inversion = 0;       // a chord's
-    // What was played (MIDI: the keys down); for the piano picture and the
-    // computer keyboard, which answer by pitch class, one pitch per class
-    // from middle C up. Empty when the question left unanswered.
-    std::vector<int> answerPitches;
-    bool answered = false;
-    bool right = false;
-    std::int32_t responseMs = -1; // from the question reaching the pointer; -1 unanswered
-    AnswerInput input = AnswerInput::None;
-    std::string port; // the MIDI port the answer came from
 };
 
 class TSheetMusic {
@@ -133,7 +110,7 @@ public:
     // Prepares a run: generates every question hidden, with its pointer
     // mark. Throws ERunSetupError (RunSettings::validate) before anything
     // changes.
-    void prepareRun(const RunSettings& settings);
+    void prepareRun(const practice::RunSettings& settings);
     void Go();
     void Next();
 
@@ -156,12 +133,14 @@ public:
     // classes of the asked question's notes, in any octave.
     // One key for each class; a question with two notes of one class (an
     // octave) needs answerKeys.
-    void answerPianoKeys(std::uint16_t pitchClasses, AnswerInput input = AnswerInput::Mouse);
+    void answerPianoKeys(std::uint16_t pitchClasses,
+                         practice::AnswerInput input = practice::AnswerInput::Mouse);
     // An answer by keys (the piano picture, the computer keyboard): right
     // when there are as many keys as the asked question has notes and they
     // name exactly its pitch classes, in any octave. An octave needs two
     // keys of its class.
-    void answerKeys(std::span<const int> pitches, AnswerInput input = AnswerInput::Mouse);
+    void answerKeys(std::span<const int> pitches,
+                    practice::AnswerInput input = practice::AnswerInput::Mouse);
     // The pitch classes of the asked question's notes on screen (0 when no
     // question is asked).
     std::uint16_t askedPitchClasses() const;
@@ -186,6 +165,15 @@ public:
     // or one whose release was lost) neither answer nor block it.
     void pressKey(std::uint8_t pitch);
     void releaseKey(std::uint8_t pitch);
+    // A key of the computer keyboard going down or up. Its keys answer by
+    // pitch class: once as many are down as the asked question has notes,
+    // they are its answer; the next answer starts when all are up again.
+    void pressComputerKey(std::uint8_t pitch);
+    void releaseComputerKey(std::uint8_t pitch);
+    // Every key down now, whatever plays it; a sound or the piano picture
+    // listens to it.
+    practice::KeyboardState& keyboard() { return keys_; }
+    const practice::KeyboardState& keyboard() const { return keys_; }
     // A key down this long with no release, and not part of an answer being
     // played, is taken for stuck (its release was lost, or its sender died):
     // the piano shows it, and it is let go at the next press of another key
@@ -212,10 +200,14 @@ public:
     // The ring was full and input was lost: every key counts as released.
     void mid_OnOverflow(midi::TMidiInput& sender);
     // Called with every question scored, answered or left unanswered.
-    void setOnScored(std::function<void(const ScoredQuestion&)> handler)
+    void setOnScored(std::function<void(const practice::ScoredQuestion&)> handler)
     {
         onScored_ = std::move(handler);
     }
+    // Whoever follows the run (the history, the caption, a sound) listens to
+    // what it announces; the listener must outlive its registration.
+    void addListener(practice::RunListener& listener) { listeners_.add(listener); }
+    void removeListener(practice::RunListener& listener) { listeners_.remove(listener); }
     // Every key counts as released, as if the last one came up: All Notes
     // Off, lost input, the device gone.
     void releaseAllKeys();
@@ -241,8 +233,12 @@ public:
     std::int32_t lastOnStaff() const { return last; }
     // The timer interval the run wants now, in milliseconds.
     std::int32_t tickInterval() const { return interval; }
-    const std::bitset<128>& keysHeld() const { return heldKeys; }
-    Verdict verdictOf(std::int32_t i) const { return verdicts.at(static_cast<std::size_t>(i)); }
+    // The MIDI keys down now.
+    std::bitset<128> keysHeld() const { return keys_.down(practice::KeySource::Midi); }
+    practice::Verdict verdictOf(std::int32_t i) const
+    {
+        return verdicts.at(static_cast<std::size_t>(i));
+    }
     // Voice 1..2 of question slot 1..MaxItems.
     const SheetItem& slot(int voice, std::int32_t i) const
     {
@@ -259,10 +255,10 @@ public:
     // The x of question i's first voice on screen.
     float itemX(std::int32_t i) const;
     // The prepared run's settings.
-    ExerciseKind exercise() const { return exerciseKind; }
+    practice::ExerciseKind exercise() const { return exerciseKind; }
     std::int32_t runKey() const { return key; }
-    ClefSetting clef() const { return clefSetting; }
-    ScoreMode mode() const { return scoreMode; }
+    practice::ClefSetting clef() const { return clefSetting; }
+    practice::ScoreMode mode() const { return scoreMode; }
     // The score store the run scores into; the statistics window shows and
     // resets it.
     scores::THighScore& scores() { return scoreStore; }
@@ -282,7 +278,8 @@ public:
     // The notes the weak-spot drill may ask in `inKey` on `onStaves`,
     // low to high: every pitch of the key's scale a note question of that
     // staff may take (both staves' for Both).
-    std::vector<std::int32_t> drillCandidates(std::int32_t inKey, ClefSetting onStaves) const;
+    std::vector<std::int32_t> drillCandidates(std::int32_t inKey,
+                                              practice::ClefSetting onStaves) const;
 
     // The session clock's time as milliseconds since 1970-01-01 UTC.
     std::int64_t nowMs() const;
@@ -315,13 +312,14 @@ private:
     void recordBestTime(std::int32_t seconds);
 
     // --- Generation -------------------------------------------------------------
-    void generateNotes(ClefSetting clef, std::uint8_t noteOption);
+    void generateNotes(practice::ClefSetting clef, std::uint8_t noteOption);
     void generateDrill(const std::vector<std::int32_t>& pitches);
-    void generateIntervals(ClefSetting clef);
-    void generateChords(ClefSetting clef);
-    void generateMixed(ClefSetting clef);
+    void generateIntervals(practice::ClefSetting clef);
+    void generateChords(practice::ClefSetting clef);
+    void generateMixed(practice::ClefSetting clef);
     void generateProgression(std::int32_t subKind);
-    void generateScales(bool minor, std::int32_t key, ClefSetting clef, std::int32_t countVariant);
+    void generateScales(bool minor, std::int32_t key, practice::ClefSetting clef,
+                        std::int32_t countVariant);
     void createPointerMarks();
     void createDegreeLabels();
 
@@ -333,11 +331,11 @@ private:
     scores::THighScore scoreStore;
     notation::TMusicalStaff& staff;
     MidiPorts midiPorts;
-    // The MIDI keys down now, by pitch; when each went down, and the
-    // question asked then (0 for none).
-    std::bitset<128> heldKeys;
-    std::array<std::int64_t, 128> pressedAtMs_{};
-    std::array<std::int32_t, 128> pressedFor_{};
+    // The keys down now, by pitch; when each went down, what played it,
+    // and the question it was pressed for (0 for none).
+    practice::KeyboardState keys_;
+    // The computer keys down make up an answer already given.
+    bool computerKeysJudged_ = false;
     bool wrongLatched = false;
     // The keys down that were pressed for the asked question.
     std::bitset<128> keysOfAsked() const;
@@ -348,11 +346,12 @@ private:
     void letGoStuckKeys(int pressed);
     // The asked question's keys are all up: a judged question hands on.
     void questionKeysUp();
-    std::function<void(const ScoredQuestion&)> onScored_;
+    std::function<void(const practice::ScoredQuestion&)> onScored_;
+    practice::RunListeners listeners_;
     // When the asked question reached the pointer (ms, local time).
     std::int64_t askedAtMs_ = 0;
     // How the answer being judged came.
-    AnswerInput answerInput_ = AnswerInput::Mouse;
+    practice::AnswerInput answerInput_ = practice::AnswerInput::Mouse;
     std::vector<int> answerPitches_;
     // The asked question has a new one: its response time counts from now.
     void noteAsked();
@@ -365,20 +364,20 @@ private:
     std::int32_t first = -1;
     std::int32_t last = -1;
     std::int32_t key = 0;
-    ClefSetting clefSetting = ClefSetting::Treble;
+    practice::ClefSetting clefSetting = practice::ClefSetting::Treble;
     std::int32_t subKind = 0;
     std::int32_t interval = 125;
     std::uint8_t noteOption = 0;
     std::uint32_t itemCount = MaxItems;
-    ScoreMode scoreMode = ScoreMode::Main;
+    practice::ScoreMode scoreMode = practice::ScoreMode::Main;
     // [voice 1..2][slot 1..250]; index 0 of each is never used.
     std::array<std::array<SheetItem, MaxItems + 1>, 3> items;
     std::array<MarkSlot, MaxItems + 1> pointerMarks;
     std::array<MarkSlot, MaxItems + 1> degreeLabels;
-    ExerciseKind exerciseKind = ExerciseKind::NotesInC;
-    KindFilter intervalFilter;
-    KindFilter chordFilter;
-    std::array<Verdict, MaxItems + 1> verdicts{};
+    practice::ExerciseKind exerciseKind = practice::ExerciseKind::NotesInC;
+    practice::KindFilter intervalFilter;
+    practice::KindFilter chordFilter;
+    std::array<practice::Verdict, MaxItems + 1> verdicts{};
 
     void onGuiThread(const char* operation) const { gui_.check(operation, "the GUI thread"); }
 
@@ -413,7 +412,7 @@ private:
     // has taken 100 ms.
     void reportProgress(std::int32_t i);
     // Both staves draw a voice per question; one staff fixes it.
-    int chooseVoice(ClefSetting clef);
+    int chooseVoice(practice::ClefSetting clef);
     void revealSlot(std::int32_t i);
     void removeSlotItems(std::int32_t i);
     void placeMark(MarkSlot& mark, std::int32_t sprite, float left);

@@ -56,14 +56,14 @@ void TSheetMusic::mid_OnOverflow(midi::TMidiInput& /*sender*/)
 
 void TSheetMusic::forgetKeys()
 {
-    heldKeys.reset();
-    pressedFor_.fill(0);
+    keys_.releaseAll();
+    computerKeysJudged_ = false;
 }
 
 void TSheetMusic::releaseAllKeys()
 {
     onGuiThread("TSheetMusic::releaseAllKeys");
-    const bool anyHeld = heldKeys.any();
+    const bool anyHeld = keys_.down(practice::KeySource::Midi).any();
     forgetKeys();
     if (anyHeld)
         questionKeysUp();
@@ -71,28 +71,25 @@ void TSheetMusic::releaseAllKeys()
 
 std::bitset<128> TSheetMusic::keysOfAsked() const
 {
-    std::bitset<128> keys;
     if (asked < 1)
-        return keys;
-    for (std::size_t p = 0; p < keys.size(); ++p)
-        if (heldKeys.test(p) && pressedFor_[p] == asked)
-            keys.set(p);
-    return keys;
+        return {};
+    return keys_.keysOf(asked, practice::KeySource::Midi);
 }
 
 std::bitset<128> TSheetMusic::stuckKeys() const
 {
     std::bitset<128> stuck;
-    if (heldKeys.none())
+    const std::bitset<128> held = keys_.down(practice::KeySource::Midi);
+    if (held.none())
         return stuck;
     // The keys of an answer still being played are the player's, however
     // long they take.
     const bool answering = running_ && asked >= 1 && !answered &&
-                           verdicts[static_cast<std::size_t>(asked)] == Verdict::None;
+                           verdicts[static_cast<std::size_t>(asked)] == practice::Verdict::None;
     const std::int64_t now = nowMs();
     for (std::size_t p = 0; p < stuck.size(); ++p)
-        if (heldKeys.test(p) && now - pressedAtMs_[p] >= StuckKeyMs &&
-            !(answering && pressedFor_[p] == asked))
+        if (held.test(p) && now - keys_.pressedAtMs(static_cast<int>(p)) >= StuckKeyMs &&
+            !(answering && keys_.questionOf(static_cast<int>(p)) == asked))
             stuck.set(p);
     return stuck;
 }
@@ -107,10 +104,9 @@ void TSheetMusic::letGoStuckKeys(int pressed)
     for (std::size_t p = 0; p < stuck.size(); ++p) {
         if (!stuck.test(p) || static_cast<int>(p) == pressed)
             continue;
-        if (pressed < 0 && now - pressedAtMs_[p] < LetGoStuckKeyMs)
+        if (pressed < 0 && now - keys_.pressedAtMs(static_cast<int>(p)) < LetGoStuckKeyMs)
             continue;
-        heldKeys.reset(p);
-        pressedFor_[p] = 0;
+        keys_.release(static_cast<int>(p));
         any = true;
     }
     if (any && keysOfAsked().none())
@@ -142,13 +138,15 @@ void TSheetMusic::noteAsked()
     askedAtMs_ = nowMs();
     // A wrong answer held down belongs to the question before.
     wrongLatched = false;
+    listeners_.announce(&practice::RunListener::questionAsked, asked);
 }
 
 void TSheetMusic::reportScored(std::int32_t i, bool answeredNow, bool right)
 {
-    if (!onScored_ || i < 1 || i > MaxItems)
+    if ((!onScored_ && listeners_.empty()) || i < 1 || i > MaxItems)
         return;
-    ScoredQuestion q;
+    practice::ScoredQuestion q;
+    q.question = i;
     q.whenMs = nowMs();
     q.exercise = exerciseKind;
     q.key = key;
@@ -172,13 +170,15 @@ void TSheetMusic::reportScored(std::int32_t i, bool answeredNow, bool right)
         q.answerPitches = answerPitches_;
         q.responseMs = static_cast<std::int32_t>(std::max<std::int64_t>(0, q.whenMs - askedAtMs_));
         q.input = answerInput_;
-        if (answerInput_ == AnswerInput::Midi)
+        if (answerInput_ == practice::AnswerInput::Midi)
             q.port = midiPorts.lastPort();
         // The next answer says how it came again.
-        answerInput_ = AnswerInput::Mouse;
+        answerInput_ = practice::AnswerInput::Mouse;
         answerPitches_.clear();
     }
-    onScored_(q);
+    if (onScored_)
+        onScored_(q);
+    listeners_.announce(&practice::RunListener::answerJudged, q);
 }
 
 bool TSheetMusic::lastQuestionAnswered() const
@@ -216,7 +216,7 @@ void TSheetMusic::handOn()
 void TSheetMusic::judge(std::int32_t i, bool right)
 {
     answered = true;
-    const bool unjudged = verdicts[static_cast<std::size_t>(i)] == Verdict::None;
+    const bool unjudged = verdicts[static_cast<std::size_t>(i)] == practice::Verdict::None;
     scoreItem(i, right);
     if (unjudged)
         reportScored(i, true, right);
@@ -240,7 +240,7 @@ void TSheetMusic::handleMidiEvent(const midi::TMyMidiEvent& event)
         releaseAllKeys();
         return;
     }
-    if (!(noteOff || noteOn) || n >= heldKeys.size())
+    if (!(noteOff || noteOn) || !practice::KeyboardState::isKey(n))
         return;
     // Every release form alike: note-off with or without a release
     // velocity, or note-on with velocity 0.
@@ -255,33 +255,29 @@ void TSheetMusic::releaseKey(std::uint8_t pitch)
     onGuiThread("TSheetMusic::releaseKey");
     // A key not held (its press came before the run, or was lost, or it was
     // let go as stuck) changes nothing.
-    if (pitch >= heldKeys.size() || !heldKeys.test(pitch))
+    if (!keys_.held(pitch) || keys_.sourceOf(pitch) != practice::KeySource::Midi)
         return;
-    const bool ofAsked = asked >= 1 && pressedFor_[pitch] == asked;
-    heldKeys.reset(pitch);
-    pressedFor_[pitch] = 0;
+    const bool ofAsked = asked >= 1 && keys_.questionOf(pitch) == asked;
+    keys_.release(pitch);
     // A judged question hands on once the keys played for it are up; keys
     // kept down from before it do not hold it back.
-    if ((ofAsked || heldKeys.none()) && keysOfAsked().none())
+    if ((ofAsked || keys_.down(practice::KeySource::Midi).none()) && keysOfAsked().none())
         questionKeysUp();
 }
 
 void TSheetMusic::pressKey(std::uint8_t pitch)
 {
     onGuiThread("TSheetMusic::pressKey");
-    if (pitch >= heldKeys.size())
+    if (!practice::KeyboardState::isKey(pitch))
         return;
     // Another key going down lets go of any stuck one.
     letGoStuckKeys(pitch);
     // A note-on for a key held already: its release was lost, or the
     // keyboard sent the press twice. Pressed again for the question it
     // answers, it is one key still.
-    const bool again = heldKeys.test(pitch);
-    const bool forAsked = again && asked >= 1 && pressedFor_[pitch] == asked;
-    heldKeys.set(pitch);
-    pressedAtMs_[pitch] = nowMs();
-    if (!forAsked)
-        pressedFor_[pitch] = 0;
+    const bool again = keys_.held(pitch) && keys_.sourceOf(pitch) == practice::KeySource::Midi;
+    const bool forAsked = again && asked >= 1 && keys_.questionOf(pitch) == asked;
+    keys_.press(pitch, practice::KeySource::Midi, nowMs(), forAsked ? asked : 0);
     if (!takesAnswers() || asked < 1)
         return; // no run, paused, or the next question has not come in yet
     if (answered) {
@@ -296,29 +292,72 @@ void TSheetMusic::pressKey(std::uint8_t pitch)
         if (!takesAnswers() || asked < 1)
             return;
     }
-    if (wrongLatched || verdicts[static_cast<std::size_t>(asked)] != Verdict::None)
+    if (wrongLatched || verdicts[static_cast<std::size_t>(asked)] != practice::Verdict::None)
         return; // already judged: the keys only count toward "all up"
-    pressedFor_[pitch] = asked;
-    answerInput_ = AnswerInput::Midi;
+    keys_.assign(pitch, asked);
+    answerInput_ = practice::AnswerInput::Midi;
     answerPitches_.clear();
     const std::bitset<128> played = keysOfAsked();
     for (std::size_t p = 0; p < played.size(); ++p)
         if (played.test(p))
             answerPitches_.push_back(static_cast<int>(p));
-    if (!EvaluateInput(asked, pitch)) {
+    // Every MIDI key down may stand in for a pitch of the question: played
+    // for it, or a common tone kept down from the chord before. No stuck
+    // key is left to stand in: this press let go of them.
+    std::vector<int> down;
+    const std::bitset<128> held = keys_.down(practice::KeySource::Midi);
+    for (std::size_t p = 0; p < held.size(); ++p)
+        if (held.test(p))
+            down.push_back(static_cast<int>(p));
+    switch (practice::judge(askedPitches(), down, pitch, practice::Matching::ExactPitch)) {
+    case practice::Judgement::Wrong:
         judge(asked, false);
         wrongLatched = true;
-        return;
+        break;
+    case practice::Judgement::Right:
+        judge(asked, true);
+        break;
+    case practice::Judgement::Incomplete:
+        break;
     }
-    // Right once every pitch of the question is down (a pitch two voices
-    // share, or an octave doubled, is one key): played for it, or a common
-    // tone kept down from the chord before. No stuck key is left to stand
-    // in: this press let go of them.
-    const notation::PitchSet wanted = questionPitches(asked);
-    for (int p = 0; p < 128; ++p)
-        if (notation::containsPitch(wanted, p) && !heldKeys.test(static_cast<std::size_t>(p)))
+}
+
+void TSheetMusic::pressComputerKey(std::uint8_t pitch)
+{
+    onGuiThread("TSheetMusic::pressComputerKey");
+    if (!practice::KeyboardState::isKey(pitch) || keys_.held(pitch))
+        return;
+    // Keys pressed while no question is asked are followed, but answer
+    // nothing.
+    const std::int32_t forQuestion = questionAsked() ? asked : 0;
+    keys_.press(pitch, practice::KeySource::ComputerKeyboard, nowMs(), forQuestion);
+    if (forQuestion == 0 || computerKeysJudged_)
+        return;
+    std::vector<int> collected;
+    const std::bitset<128> held = keys_.down(practice::KeySource::ComputerKeyboard);
+    for (std::size_t p = 0; p < held.size(); ++p)
+        if (held.test(p) && keys_.questionOf(static_cast<int>(p)) != 0)
+            collected.push_back(static_cast<int>(p));
+    const int needed = askedNoteCount();
+    if (needed > 0 && static_cast<int>(collected.size()) >= needed) {
+        computerKeysJudged_ = true;
+        answerKeys(collected, practice::AnswerInput::ComputerKeyboard);
+    }
+}
+
+void TSheetMusic::releaseComputerKey(std::uint8_t pitch)
+{
+    onGuiThread("TSheetMusic::releaseComputerKey");
+    if (!keys_.held(pitch) || keys_.sourceOf(pitch) != practice::KeySource::ComputerKeyboard)
+        return;
+    keys_.release(pitch);
+    // The answer given is over once its keys are all up; keys pressed
+    // while no question was asked never belonged to one.
+    const std::bitset<128> held = keys_.down(practice::KeySource::ComputerKeyboard);
+    for (std::size_t p = 0; p < held.size(); ++p)
+        if (held.test(p) && keys_.questionOf(static_cast<int>(p)) != 0)
             return;
-    judge(asked, true);
+    computerKeysJudged_ = false;
 }
 
 notation::PitchSet TSheetMusic::questionPitches(std::int32_t i) const
@@ -340,7 +379,7 @@ void TSheetMusic::answerItem(std::int32_t i, bool right)
     // Only the question being asked, and only once: a question MIDI has
     // already judged waits for its keys to come up.
     if (!running_ || i < 1 || i != asked || answered ||
-        verdicts[static_cast<std::size_t>(i)] != Verdict::None)
+        verdicts[static_cast<std::size_t>(i)] != practice::Verdict::None)
         return;
     judge(i, right);
     handOn();
@@ -348,7 +387,7 @@ void TSheetMusic::answerItem(std::int32_t i, bool right)
 
 bool TSheetMusic::questionAsked() const { return takesAnswers() && asked > 0; }
 
-void TSheetMusic::answerPianoKeys(std::uint16_t pitchClasses, AnswerInput input)
+void TSheetMusic::answerPianoKeys(std::uint16_t pitchClasses, practice::AnswerInput input)
 {
     std::vector<int> keys;
     for (int pc = 0; pc < 12; ++pc)
@@ -357,7 +396,7 @@ void TSheetMusic::answerPianoKeys(std::uint16_t pitchClasses, AnswerInput input)
     answerKeys(keys, input);
 }
 
-void TSheetMusic::answerKeys(std::span<const int> pitches, AnswerInput input)
+void TSheetMusic::answerKeys(std::span<const int> pitches, practice::AnswerInput input)
 {
     onGuiThread("TSheetMusic::answerKeys");
     if (!questionAsked())
@@ -366,18 +405,11 @@ void TSheetMusic::answerKeys(std::span<const int> pitches, AnswerInput input)
     answerPitches_.assign(pitches.begin(), pitches.end());
     std::sort(answerPitches_.begin(), answerPitches_.end());
     // Any octave, and a black key whatever its spelling: one key for each
-    // note of the question, naming exactly its pitch classes. An octave's
-    // two notes want two keys of their class; where a class comes three
-    // times (a chord over its root in octaves), a key of another of the
-    // question's classes may stand in, as the computer keyboard has only
-    // two of most.
-    const std::uint16_t wanted = askedPitchClasses();
-    std::uint16_t given = 0;
-    for (const int p : answerPitches_)
-        if (p >= 0)
-            given = static_cast<std::uint16_t>(given | (1u << (p % 12)));
-    const auto notes = static_cast<std::size_t>(askedNoteCount());
-    answerItem(asked, wanted != 0 && given == wanted && answerPitches_.size() == notes);
+    // note of the question, naming exactly its pitch classes.
+    const bool right =
+        practice::judge(askedPitches(), answerPitches_, -1, practice::Matching::PitchClass) ==
+        practice::Judgement::Right;
+    answerItem(asked, right);
 }
 
 int TSheetMusic::askedNoteCount() const { return static_cast<int>(askedPitches().size()); }
@@ -410,18 +442,18 @@ void TSheetMusic::scoreItem(std::int32_t i, bool right)
 {
     if (i < 1 || i > MaxItems)
         return;
-    Verdict& verdict = verdicts[static_cast<std::size_t>(i)];
-    if (verdict != Verdict::None)
+    practice::Verdict& verdict = verdicts[static_cast<std::size_t>(i)];
+    if (verdict != practice::Verdict::None)
         return; // the first judgement stands
-    verdict = right ? Verdict::Right : Verdict::Wrong;
+    verdict = right ? practice::Verdict::Right : practice::Verdict::Wrong;
     // The question counts once in the totals, and each thing it asked once
     // in its own counters: a scale's note on both staves is one note.
     const std::int32_t clefNo = clefIndex();
     std::array<std::pair<std::int32_t, std::int32_t>, 2> counted{};
     int countedItems = 0;
     for (int voice = 1; voice <= 2; ++voice) {
-        if ((clefSetting == ClefSetting::Treble && voice != 1) ||
-            (clefSetting == ClefSetting::Bass && voice != 2))
+        if ((clefSetting == practice::ClefSetting::Treble && voice != 1) ||
+            (clefSetting == practice::ClefSetting::Bass && voice != 2))
             continue;
         const SheetItem& s = items[static_cast<std::size_t>(voice)][static_cast<std::size_t>(i)];
         if (!s.onScreen)
@@ -470,12 +502,12 @@ void TSheetMusic::setPointerMark(std::int32_t i, std::int32_t sprite)
 
 void TSheetMusic::recordBestTime(std::int32_t seconds)
 {
-    if (!keepsScores(exerciseKind))
+    if (!practice::keepsScores(exerciseKind))
         return;
     // A fast run full of mistakes is no best time: at least 90 % right.
-    const auto right =
-        std::count(verdicts.begin() + 1,
-                   verdicts.begin() + 1 + static_cast<std::ptrdiff_t>(itemCount), Verdict::Right);
+    const auto right = std::count(verdicts.begin() + 1,
+                                  verdicts.begin() + 1 + static_cast<std::ptrdiff_t>(itemCount),
+                                  practice::Verdict::Right);
     if (right * 10 < static_cast<std::ptrdiff_t>(itemCount) * 9)
         return;
     if (seconds < scoreStore.storedBestTime(modeIndex(), key, clefIndex()))

@@ -53,11 +53,11 @@ int keysNeededFor(int chordKind) { return chordKind >= 7 ? 4 : 3; }
 
 } // namespace
 
-int TSheetMusic::chooseVoice(ClefSetting clef)
+int TSheetMusic::chooseVoice(practice::ClefSetting clef)
 {
-    if (clef == ClefSetting::Treble)
+    if (clef == practice::ClefSetting::Treble)
         return 1;
-    if (clef == ClefSetting::Bass)
+    if (clef == practice::ClefSetting::Bass)
         return 2;
     return staff.randomBetween(1, 2);
 }
@@ -112,7 +112,7 @@ void TSheetMusic::storeChord(int voice, int i, int staffClef, int kind, int inve
     s.keysNeeded = keysNeededFor(kind);
 }
 
-void TSheetMusic::generateNotes(ClefSetting setting, std::uint8_t option)
+void TSheetMusic::generateNotes(practice::ClefSetting setting, std::uint8_t option)
 {
     staff.reseedFromClock();
     for (std::int32_t i = 1; i <= static_cast<std::int32_t>(itemCount); ++i) {
@@ -123,7 +123,7 @@ void TSheetMusic::generateNotes(ClefSetting setting, std::uint8_t option)
 }
 
 std::vector<std::int32_t> TSheetMusic::drillCandidates(std::int32_t inKey,
-                                                       ClefSetting onStaves) const
+                                                       practice::ClefSetting onStaves) const
 {
     std::vector<std::int32_t> pitches;
     if (inKey < 0 || inKey >= notation::SignatureCount)
@@ -131,14 +131,14 @@ std::vector<std::int32_t> TSheetMusic::drillCandidates(std::int32_t inKey,
     const auto inScale = [&](int p) {
         return (notation::ScaleMasks[static_cast<std::size_t>(inKey)] >> (p % 12) & 1u) != 0;
     };
-    const int low = onStaves == ClefSetting::Treble ? staff.trebleLow : staff.bassLow;
-    const int high = onStaves == ClefSetting::Bass ? staff.bassHigh : staff.trebleHigh;
+    const int low = onStaves == practice::ClefSetting::Treble ? staff.trebleLow : staff.bassLow;
+    const int high = onStaves == practice::ClefSetting::Bass ? staff.bassHigh : staff.trebleHigh;
     for (int p = low; p <= high; ++p) {
         const bool onTreble = p >= staff.trebleLow && p <= staff.trebleHigh;
         const bool onBass = p >= staff.bassLow && p <= staff.bassHigh;
-        const bool onStaff = onStaves == ClefSetting::Treble ? onTreble
-                             : onStaves == ClefSetting::Bass ? onBass
-                                                             : onTreble || onBass;
+        const bool onStaff = onStaves == practice::ClefSetting::Treble ? onTreble
+                             : onStaves == practice::ClefSetting::Bass ? onBass
+                                                                       : onTreble || onBass;
         if (onStaff && inScale(p))
             pitches.push_back(p);
     }
@@ -151,15 +151,15 @@ void TSheetMusic::generateDrill(const std::vector<std::int32_t>& pitches)
         const int p = pitches[static_cast<std::size_t>(i - 1)];
         // On both staves, middle C and up go on the treble staff, where a
         // pianist reads them.
-        const bool treble =
-            clefSetting == ClefSetting::Treble || (clefSetting == ClefSetting::Both && p >= 60);
+        const bool treble = clefSetting == practice::ClefSetting::Treble ||
+                            (clefSetting == practice::ClefSetting::Both && p >= 60);
         const int voice = treble ? 1 : 2;
         storeNote(voice, i, voice, p, true);
         reportProgress(i);
     }
 }
 
-void TSheetMusic::generateIntervals(ClefSetting setting)
+void TSheetMusic::generateIntervals(practice::ClefSetting setting)
 {
     staff.reseedFromClock();
     for (std::int32_t i = 1; i <= static_cast<std::int32_t>(itemCount); ++i) {
@@ -180,7 +180,7 @@ struct ChordChoice {
     int inversion;
 };
 
-ChordChoice drawChord(notation::TMusicalStaff& staff, const KindFilter& filter)
+ChordChoice drawChord(notation::TMusicalStaff& staff, const practice::KindFilter& filter)
 {
     ChordChoice c{};
     do {
@@ -192,7 +192,7 @@ ChordChoice drawChord(notation::TMusicalStaff& staff, const KindFilter& filter)
 
 } // namespace
 
-void TSheetMusic::generateChords(ClefSetting setting)
+void TSheetMusic::generateChords(practice::ClefSetting setting)
 {
     staff.reseedFromClock();
     for (std::int32_t i = 1; i <= static_cast<std::int32_t>(itemCount); ++i) {
@@ -203,7 +203,7 @@ void TSheetMusic::generateChords(ClefSetting setting)
     }
 }
 
-void TSheetMusic::generateMixed(ClefSetting setting)
+void TSheetMusic::generateMixed(practice::ClefSetting setting)
 {
     staff.reseedFromClock();
     for (std::int32_t i = 1; i <= static_cast<std::int32_t>(itemCount); ++i) {
@@ -233,8 +233,8 @@ void TSheetMusic::generateMixed(ClefSetting setting)
 std::int32_t TSheetMusic::progressionDegree(std::int32_t i) const
 {
     const auto row = static_cast<std::size_t>(subKind);
-    const int n = ProgressionLengths[row];
-    return Progressions[row][static_cast<std::size_t>((i - 1) % n)];
+    const int n = practice::ProgressionLengths[row];
+    return practice::Progressions[row][static_cast<std::size_t>((i - 1) % n)];
 }
 
 void TSheetMusic::generateProgression(std::int32_t variant)
@@ -285,7 +285,7 @@ void TSheetMusic::generateProgression(std::int32_t variant)
     }
 }
 
-void TSheetMusic::generateScales(bool minor, std::int32_t key_, ClefSetting setting,
+void TSheetMusic::generateScales(bool minor, std::int32_t key_, practice::ClefSetting setting,
                                  std::int32_t countVariant)
 {
     const std::span<const int> table =
@@ -301,15 +301,15 @@ void TSheetMusic::generateScales(bool minor, std::int32_t key_, ClefSetting sett
         const int treblePitch = (oneOctave ? trebleTonic(t) : lowTrebleTonic(t)) + step;
         const int bassPitch = bassTonic(t) + step;
         switch (setting) {
-        case ClefSetting::Treble:
+        case practice::ClefSetting::Treble:
             storeNote(1, i, treblePitch < staff.trebleLow ? BassClef : TrebleClef, treblePitch,
                       inKeyOnly);
             break;
-        case ClefSetting::Bass:
+        case practice::ClefSetting::Bass:
             storeNote(2, i, bassPitch > staff.bassHigh ? TrebleClef : BassClef, bassPitch,
                       inKeyOnly);
             break;
-        case ClefSetting::Both:
+        case practice::ClefSetting::Both:
             if (treblePitch < staff.trebleLow) {
                 storeInterval(2, i, BassClef, 15, bassPitch);
             } else if (bassPitch > staff.bassHigh) {

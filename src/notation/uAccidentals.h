@@ -5,25 +5,14 @@
 // by key side and alteration, and the check that a written head sounds the
 // pitch it stands for.
 
+#include "music/Intervals.h"
 #include "notation/uMusicalStaff.h"
 
 #include <array>
 
 namespace notation {
 
-// Semitones of the major or perfect interval of each interval number 2..7;
-// read by interval number.
-constexpr std::array<int, 9> AlterationReference{0, 0, 2, 4, 5, 7, 9, 11, 0};
-
-// Semitones above the major or perfect interval of `degree`: -1 minor or
-// diminished, 0 major or perfect, +1 augmented, -2 for a diminished seventh.
-// The root (degree 1) and the octave (degree 8) are never altered.
-constexpr int alterationOf(int semitones, int degree)
-{
-    if (degree < 2 || degree > 7)
-        return 0;
-    return semitones - AlterationReference[static_cast<std::size_t>(degree)];
-}
+using music::alterationOf;
 
 // The letter 1..7 (C..B) a head at `top` stands on, looked up in the
 // staff's letter positions with the top taken as a stem-up top and

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "music/Intervals.h"
 #include "notation/uMusicalStaff.h"
 #include "notation/uNoteElement.h"
 
@@ -10,80 +11,13 @@
 
 namespace notation {
 
-struct ChordKind {
-    int count;                    // elements in use, 3 or 4
-    std::array<int, 4> semitones; // of each element above the root, in root position
-    std::array<int, 4> degrees;   // interval number of each element above the root
-};
-
-// Chord kinds 1..14 (index 0 is unused).
-constexpr int ChordKindCount = 14;
-constexpr std::array<ChordKind, 15> ChordKinds{{
-    {0, {0, 0, 0, 0}, {0, 0, 0, 0}},
-    {3, {0, 4, 7, -1}, {1, 3, 5, -1}}, // Major
-    {3, {0, 3, 7, -1}, {1, 3, 5, -1}}, // Minor
-    {3, {0, 4, 8, -1}, {1, 3, 5, -1}}, // Augmented
-    {3, {0, 3, 6, -1}, {1, 3, 5, -1}}, // Diminished
-    {3, {0, 2, 7, -1}, {1, 2, 5, -1}}, // Sus2
-    {3, {0, 5, 7, -1}, {1, 4, 5, -1}}, // Sus4
-    {4, {0, 4, 7, 9}, {1, 3, 5, 6}},   // Sixth
-    {4, {0, 3, 7, 9}, {1, 3, 5, 6}},   // Minor Sixth
-    {4, {0, 4, 7, 10}, {1, 3, 5, 7}},  // Seventh
-    {4, {0, 3, 6, 10}, {1, 3, 5, 7}},  // Half-Dim Seventh
-    {4, {0, 3, 6, 9}, {1, 3, 5, 7}},   // Fully-Dim Seventh
-    {4, {0, 3, 7, 10}, {1, 3, 5, 7}},  // Minor Seventh
-    {4, {0, 4, 7, 11}, {1, 3, 5, 7}},  // Major Seventh
-    {4, {0, 3, 7, 11}, {1, 3, 5, 7}},  // Minor Major Seventh
-}};
-constexpr std::array<std::string_view, 15> ChordNames{"",
-                                                      "Major",
-                                                      "Minor",
-                                                      "Augmented",
-                                                      "Diminished",
-                                                      "Sus2",
-                                                      "Sus4",
-                                                      "Sixth",
-                                                      "Minor Sixth",
-                                                      "Seventh",
-                                                      "Half-Dim Seventh",
-                                                      "Fully-Dim Seventh",
-                                                      "Minor Seventh",
-                                                      "Major Seventh",
-                                                      "Minor Major Seventh"};
-
-// The chord kinds that may stand on a root g semitones above the tonic of
-// the major key: bit k for kind k. Only the seven scale steps allow any.
-constexpr std::uint16_t chordKindSet(std::initializer_list<int> kinds)
-{
-    std::uint16_t set = 0;
-    for (int k : kinds)
-        set = static_cast<std::uint16_t>(set | 1u << k);
-    return set;
-}
-constexpr std::array<std::uint16_t, 12> AllowedChords{chordKindSet({1, 3, 4, 5, 6, 7, 9, 11, 13}),
-                                                      0,
-                                                      chordKindSet({2, 4, 5, 6, 8, 11, 12, 14}),
-                                                      0,
-                                                      chordKindSet({2, 4, 6, 8, 11, 12, 14}),
-                                                      chordKindSet({1, 3, 4, 5, 7, 9, 11, 13}),
-                                                      0,
-                                                      chordKindSet({1, 3, 4, 5, 6, 7, 9, 11, 13}),
-                                                      0,
-                                                      chordKindSet({2, 4, 5, 6, 8, 11, 12, 14}),
-                                                      0,
-                                                      chordKindSet({4, 10, 11})};
-
-constexpr bool chordAllowed(int g, int kind)
-{
-    return (AllowedChords[static_cast<std::size_t>(g)] >> kind & 1u) != 0;
-}
-
-// The elements from the lowest pitch to the highest, by inversion; the first
-// table for three elements, the second for four.
-constexpr std::array<std::array<int, 4>, 3> ChordOrder3{
-    {{0, 1, 2, -1}, {1, 2, 0, -1}, {2, 0, 1, -1}}};
-constexpr std::array<std::array<int, 4>, 4> ChordOrder4{
-    {{0, 1, 2, 3}, {1, 2, 3, 0}, {2, 3, 0, 1}, {3, 0, 1, 2}}};
+using music::chordAllowed;
+using music::ChordKind;
+using music::ChordKindCount;
+using music::ChordKinds;
+using music::ChordNames;
+using music::ChordOrder3;
+using music::ChordOrder4;
 
 // One question of the chord exercises: three or four heads of a chord kind
 // on a root of the key's scale whose degree allows that kind, in root

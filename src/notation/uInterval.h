@@ -1,5 +1,6 @@
 #pragma once
 
+#include "music/Intervals.h"
 #include "notation/uMusicalStaff.h"
 #include "notation/uNoteElement.h"
 
@@ -9,45 +10,10 @@
 
 namespace notation {
 
-struct IntervalKind {
-    int semitones; // of the upper note above the root
-    int number;    // letters spanned, both ends counted: 2 second .. 8 octave
-};
-
-// Interval kinds 1..15 (index 0 is unused).
-constexpr int IntervalKindCount = 15;
-constexpr std::array<IntervalKind, 16> IntervalKinds{{{0, 0},
-                                                      {1, 2},
-                                                      {2, 2},
-                                                      {3, 3},
-                                                      {4, 3},
-                                                      {5, 4},
-                                                      {6, 4},
-                                                      {6, 5},
-                                                      {7, 5},
-                                                      {8, 5},
-                                                      {8, 6},
-                                                      {9, 6},
-                                                      {10, 6},
-                                                      {10, 7},
-                                                      {11, 7},
-                                                      {12, 8}}};
-constexpr std::array<std::string_view, 16> IntervalNames{"",
-                                                         "Minor Second",
-                                                         "Major Second",
-                                                         "Minor Third",
-                                                         "Major Third",
-                                                         "Perfect Fourth",
-                                                         "Augmented Fourth",
-                                                         "Diminished Fifth",
-                                                         "Perfect Fifth",
-                                                         "Augmented Fifth",
-                                                         "Minor Sixth",
-                                                         "Major Sixth",
-                                                         "Augmented Sixth",
-                                                         "Minor Seventh",
-                                                         "Major Seventh",
-                                                         "Perfect Octave"};
+using music::IntervalKind;
+using music::IntervalKindCount;
+using music::IntervalKinds;
+using music::IntervalNames;
 
 // One question of the interval exercises: a root and the note a given
 // interval above it on one staff, spelled in the key, with the ledger lines

@@ -22,7 +22,7 @@ template <typename Values, typename Name> std::string listOf(const Values& value
 std::string exercises()
 {
     return listOf(engine::AllExercises,
-                  [](engine::ExerciseKind k) { return std::string(engine::exerciseId(k)); });
+                  [](practice::ExerciseKind k) { return std::string(engine::exerciseId(k)); });
 }
 
 std::string keys()
@@ -35,9 +35,9 @@ std::string keys()
 
 std::string staves()
 {
-    return listOf(std::array{engine::ClefSetting::Treble, engine::ClefSetting::Bass,
-                             engine::ClefSetting::Both},
-                  [](engine::ClefSetting c) { return std::string(engine::staffId(c)); });
+    return listOf(std::array{practice::ClefSetting::Treble, practice::ClefSetting::Bass,
+                             practice::ClefSetting::Both},
+                  [](practice::ClefSetting c) { return std::string(engine::staffId(c)); });
 }
 
 CommandLine wrong(const std::string& message)

@@ -18,9 +18,9 @@
 namespace shell {
 
 struct StartChoice {
-    std::optional<engine::ExerciseKind> kind;
+    std::optional<practice::ExerciseKind> kind;
     std::optional<std::int32_t> key;
-    std::optional<engine::ClefSetting> clef;
+    std::optional<practice::ClefSetting> clef;
 
     // The remembered choice with what the command line named put over it.
     engine::PracticeChoice over(engine::PracticeChoice remembered) const;

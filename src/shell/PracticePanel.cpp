@@ -49,16 +49,16 @@ QListWidget* makeList(QWidget* parent, const char* name, const auto& names, int 
     return list;
 }
 
-engine::KindFilter ticked(const QListWidget& list)
+practice::KindFilter ticked(const QListWidget& list)
 {
-    engine::KindFilter kinds;
+    practice::KindFilter kinds;
     for (int row = 0; row < list.count(); ++row)
         if (list.item(row)->checkState() == Qt::Checked)
             kinds.set(static_cast<std::size_t>(row + 1));
     return kinds;
 }
 
-void showTicked(QListWidget& list, const engine::KindFilter& kinds)
+void showTicked(QListWidget& list, const practice::KindFilter& kinds)
 {
     for (int row = 0; row < list.count(); ++row)
         list.item(row)->setCheckState(
@@ -82,7 +82,7 @@ void PracticePanel::build()
     const QFont font = uiFont(9);
     makeLabel(this, "Exercise", Margin, 12, FieldLeft - Margin, 16, font);
     exercise = makeCombo(this, "exercise", 8);
-    for (const engine::ExerciseKind kind : engine::AllExercises)
+    for (const practice::ExerciseKind kind : engine::AllExercises)
         exercise->addItem(text(engine::exerciseName(kind)));
     makeLabel(this, "Key", Margin, 42, FieldLeft - Margin, 16, font);
     key = makeCombo(this, "key", 38);
@@ -91,7 +91,7 @@ void PracticePanel::build()
     makeLabel(this, "Staff", Margin, 72, FieldLeft - Margin, 16, font);
     staff = makeCombo(this, "staff", 68);
     for (int c = 0; c < 3; ++c)
-        staff->addItem(text(engine::staffName(static_cast<engine::ClefSetting>(c))));
+        staff->addItem(text(engine::staffName(static_cast<practice::ClefSetting>(c))));
 
     intervalsTitle = makeLabel(this, "Intervals", Margin, 102, 80, 16, font);
     intervals = makeList(this, "intervals", notation::IntervalNames, notation::IntervalKindCount);
@@ -104,7 +104,7 @@ void PracticePanel::build()
 
     progressionTitle = makeLabel(this, "Progression", Margin, 102, FieldLeft - Margin, 16, font);
     progression = makeCombo(this, "progression", 98);
-    for (int p = 1; p <= engine::ProgressionCount; ++p)
+    for (int p = 1; p <= practice::ProgressionCount; ++p)
         progression->addItem(QString::fromStdString(engine::progressionName(p)));
     octavesTitle = makeLabel(this, "Length", Margin, 102, FieldLeft - Margin, 16, font);
     octaves = makeCombo(this, "octaves", 98);
@@ -128,7 +128,7 @@ void PracticePanel::build()
 void PracticePanel::tickAll(QListWidget* list, bool tick)
 {
     showing_ = true;
-    showTicked(*list, tick ? engine::KindFilter{}.set() : engine::KindFilter{});
+    showTicked(*list, tick ? practice::KindFilter{}.set() : practice::KindFilter{});
     showing_ = false;
     take();
 }
@@ -193,12 +193,12 @@ void PracticePanel::setChoice(const engine::PracticeChoice& choice)
 void PracticePanel::take()
 {
     engine::PracticeChoice c = choice_;
-    c.kind = static_cast<engine::ExerciseKind>(exercise->currentIndex());
+    c.kind = static_cast<practice::ExerciseKind>(exercise->currentIndex());
     // While the key list is disabled (notes in C major) it shows C and the
     // chosen key waits for the next exercise that has one.
     if (choice_.usesKey())
         c.key = key->currentIndex();
-    c.clef = static_cast<engine::ClefSetting>(staff->currentIndex());
+    c.clef = static_cast<practice::ClefSetting>(staff->currentIndex());
     c.intervals = ticked(*intervals);
     c.chords = ticked(*chords);
     c.progression = progression->currentIndex() + 1;

@@ -688,8 +688,8 @@ void ProgressWindow::refresh()
 {
     figures_ = history::progressOf(store_, scope_, range(), nowMs_());
 
-    const std::optional<engine::ExerciseKind> kind = engine::exerciseFromId(scope_.exercise);
-    const std::optional<engine::ClefSetting> clef = engine::staffFromId(scope_.staff);
+    const std::optional<practice::ExerciseKind> kind = engine::exerciseFromId(scope_.exercise);
+    const std::optional<practice::ClefSetting> clef = engine::staffFromId(scope_.staff);
     const bool knownKey = scope_.key >= 0 && scope_.key < notation::SignatureCount;
     QString title =
         kind ? QString::fromUtf8(engine::exerciseName(*kind).data(),
@@ -697,8 +697,8 @@ void ProgressWindow::refresh()
              : QString::fromStdString(scope_.exercise);
     if (knownKey)
         title += QStringLiteral(" \u2014 ") +
-                 QString::fromStdString(
-                     engine::keyLabel(scope_.key, kind.value_or(engine::ExerciseKind::NotesInKey)));
+                 QString::fromStdString(engine::keyLabel(
+                     scope_.key, kind.value_or(practice::ExerciseKind::NotesInKey)));
     title += QStringLiteral(" \u2014 ") +
              (clef ? QString::fromUtf8(engine::staffName(*clef).data(),
                                        static_cast<qsizetype>(engine::staffName(*clef).size()))
@@ -721,7 +721,7 @@ void ProgressWindow::refresh()
     fillCharts();
     // Notes in C are asked in C major whatever the key chosen.
     const std::int32_t spellingKey =
-        kind == engine::ExerciseKind::NotesInC || !knownKey ? 0 : scope_.key;
+        kind == practice::ExerciseKind::NotesInC || !knownKey ? 0 : scope_.key;
     heatMap->setFigures(spellingKey, scope_.staff, figures_.pitches);
     fillKinds();
 }

@@ -224,9 +224,9 @@ struct QuestionText {
 };
 
 // What the window asks, and how to answer, for each exercise.
-QuestionText questionTextOf(engine::ExerciseKind kind)
+QuestionText questionTextOf(practice::ExerciseKind kind)
 {
-    using engine::ExerciseKind;
+    using practice::ExerciseKind;
     switch (kind) {
     case ExerciseKind::Intervals:
         return {"What interval is this?",
@@ -467,7 +467,7 @@ void TfMain::createObjects()
         services_.workFolder / history::HistoryFileName, messages(),
         platform::isoDate(services_.clock.now()));
     vars.sheetMusic->setOnScored(
-        [this](const engine::ScoredQuestion& q) { vars.history->record(historyRow(q)); });
+        [this](const practice::ScoredQuestion& q) { vars.history->record(historyRow(q)); });
     objectsCreated = true;
 
     engine::MidiPorts& ports = vars.sheetMusic->midi();
@@ -611,7 +611,7 @@ void TfMain::practiseForThisStart(const engine::PracticeChoice& choice)
 void TfMain::showPractice()
 {
     const engine::PracticeChoice& c = vars.practice;
-    const engine::RunSettings run = c.runSettings();
+    const practice::RunSettings run = c.runSettings();
     const QuestionText texts = questionTextOf(c.kind);
     lQuestion->setText(QString::fromUtf8(texts.question));
     lExplanation->setText(QString::fromUtf8(texts.explanation));
@@ -626,7 +626,7 @@ void TfMain::showPractice()
     vars.keySignature->DrawKey(*vars.musicalStaff, run.key);
     lProgress->setText(QStringLiteral("0%"));
     lTime->setText(QStringLiteral("0 sec."));
-    lCurrentNote->setText(QStringLiteral("0 / %1").arg(engine::questionCountOf(run)));
+    lCurrentNote->setText(QStringLiteral("0 / %1").arg(practice::questionCountOf(run)));
 }
 
 void TfMain::FormClose()
@@ -722,7 +722,7 @@ void TfMain::showProgressScope()
 {
     // Shows what this session answered too.
     vars.history->flush();
-    const engine::RunSettings run = vars.practice.runSettings();
+    const practice::RunSettings run = vars.practice.runSettings();
     progressWindow->showScope(std::string(engine::exerciseId(run.kind)), run.key,
                               std::string(engine::staffId(run.clef)));
 }
@@ -851,8 +851,8 @@ void TfMain::bStartClick()
     enableButtons(false);
     bStart->setText(QStringLiteral("Wait..."));
     bStart->repaint();
-    engine::RunSettings run = vars.practice.runSettings();
-    if (run.kind == engine::ExerciseKind::WeakSpots) {
+    practice::RunSettings run = vars.practice.runSettings();
+    if (run.kind == practice::ExerciseKind::WeakSpots) {
         // What this session answered counts too.
         vars.history->flush();
         const std::int64_t now = sheet.nowMs();
@@ -919,7 +919,7 @@ void TfMain::ThreadedTimerTimer()
 }
 
 std::vector<std::int32_t> drawDrill(const history::HistoryStore& store,
-                                    const engine::RunSettings& run,
+                                    const practice::RunSettings& run,
                                     const std::vector<std::int32_t>& candidates, std::int64_t nowMs,
                                     std::uint32_t seed)
 {
@@ -928,9 +928,9 @@ std::vector<std::int32_t> drawDrill(const history::HistoryStore& store,
     constexpr std::int64_t Horizon = 90LL * 86'400'000;
     const std::vector<int> pitches(candidates.begin(), candidates.end());
     history::WeaknessTally tally(pitches, nowMs);
-    for (const engine::ExerciseKind kind :
-         {engine::ExerciseKind::NotesInC, engine::ExerciseKind::NotesInKey,
-          engine::ExerciseKind::Mixed, engine::ExerciseKind::WeakSpots}) {
+    for (const practice::ExerciseKind kind :
+         {practice::ExerciseKind::NotesInC, practice::ExerciseKind::NotesInKey,
+          practice::ExerciseKind::Mixed, practice::ExerciseKind::WeakSpots}) {
         history::AnswerFilter filter;
         filter.fromMs = nowMs - Horizon;
         filter.exercise = std::string(engine::exerciseId(kind));
@@ -942,13 +942,13 @@ std::vector<std::int32_t> drawDrill(const history::HistoryStore& store,
         });
     }
     history::WeakSpotDraw draw(tally.weakness(), seed);
-    std::vector<std::int32_t> drill(engine::questionCountOf(run));
+    std::vector<std::int32_t> drill(practice::questionCountOf(run));
     for (std::int32_t& p : drill)
         p = draw.next();
     return drill;
 }
 
-history::AnswerRow historyRow(const engine::ScoredQuestion& q)
+history::AnswerRow historyRow(const practice::ScoredQuestion& q)
 {
     history::AnswerRow r;
     r.whenMs = q.whenMs;
@@ -963,16 +963,16 @@ history::AnswerRow historyRow(const engine::ScoredQuestion& q)
                             : (q.right ? history::Outcome::Right : history::Outcome::Wrong);
     r.responseMs = q.responseMs;
     switch (q.input) {
-    case engine::AnswerInput::None:
+    case practice::AnswerInput::None:
         r.input = history::Input::None;
         break;
-    case engine::AnswerInput::Mouse:
+    case practice::AnswerInput::Mouse:
         r.input = history::Input::Mouse;
         break;
-    case engine::AnswerInput::ComputerKeyboard:
+    case practice::AnswerInput::ComputerKeyboard:
         r.input = history::Input::ComputerKeyboard;
         break;
-    case engine::AnswerInput::Midi:
+    case practice::AnswerInput::Midi:
         r.input = history::Input::Midi;
         break;
     }
@@ -1026,7 +1026,7 @@ bool TfMain::computerKeyDown(int qtKey)
         std::vector<int> keys;
         for (const auto& [key, held] : heldComputerKeys_)
             keys.push_back(held);
-        sheet.answerKeys(keys, engine::AnswerInput::ComputerKeyboard);
+        sheet.answerKeys(keys, practice::AnswerInput::ComputerKeyboard);
     }
     return true;
 }

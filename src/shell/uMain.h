@@ -257,13 +257,13 @@ private:
 };
 
 // A scored question as the practice history keeps it.
-history::AnswerRow historyRow(const engine::ScoredQuestion& q);
+history::AnswerRow historyRow(const practice::ScoredQuestion& q);
 
 // The notes of a weak-spot run of `run`'s length, drawn from `candidates`
 // favouring those the history shows weak, at `nowMs`, in the run's key and
 // staff: answers to single notes of any note exercise count.
 std::vector<std::int32_t> drawDrill(const history::HistoryStore& store,
-                                    const engine::RunSettings& run,
+                                    const practice::RunSettings& run,
                                     const std::vector<std::int32_t>& candidates, std::int64_t nowMs,
                                     std::uint32_t seed);
 

@@ -22,9 +22,9 @@ constexpr int NoteStatsWidth = 159;
 enum Table { Notes = 0, Intervals = 1, Chords = 2 };
 
 // The table a player of `kind` most wants to see first.
-int tableOf(engine::ExerciseKind kind)
+int tableOf(practice::ExerciseKind kind)
 {
-    using engine::ExerciseKind;
+    using practice::ExerciseKind;
     switch (kind) {
     case ExerciseKind::Intervals:
     case ExerciseKind::Mixed:
@@ -78,7 +78,7 @@ TfStats::TfStats(TfMain& main, scores::THighScore& scoreStore)
     cStaff = makeSelector(this, "cStaff", "Staff", 190);
     for (int c = 0; c < 3; ++c)
         cStaff->addItem(
-            QString::fromUtf8(engine::staffName(static_cast<engine::ClefSetting>(c)).data()));
+            QString::fromUtf8(engine::staffName(static_cast<practice::ClefSetting>(c)).data()));
     cTable = makeSelector(this, "cTable", "Table", 240);
     cTable->addItem(QStringLiteral("Notes"));
     cTable->addItem(QStringLiteral("Intervals"));
@@ -132,8 +132,8 @@ void TfStats::fill()
     const bool minor = mode() == 2;
     for (std::int32_t s = 0; s < notation::SignatureCount; ++s)
         cKey->setItemText(s, QString::fromStdString(
-                                 engine::keyLabel(s, minor ? engine::ExerciseKind::MinorScales
-                                                           : engine::ExerciseKind::NotesInKey)));
+                                 engine::keyLabel(s, minor ? practice::ExerciseKind::MinorScales
+                                                           : practice::ExerciseKind::NotesInKey)));
     const int k = key();
     const auto& names = minor ? notation::MinorKeyNames : notation::MajorKeyNames;
     Label1->setText(QString::fromUtf8(names[static_cast<std::size_t>(k)].data()));
@@ -144,9 +144,9 @@ void TfStats::fill()
 void TfStats::FormShow()
 {
     const engine::PracticeChoice& practice = main_.vars.practice;
-    const engine::RunSettings run = practice.runSettings();
+    const practice::RunSettings run = practice.runSettings();
     selecting_ = true;
-    cMode->setCurrentIndex(static_cast<int>(engine::scoreModeOf(practice.kind)) - 1);
+    cMode->setCurrentIndex(static_cast<int>(practice::scoreModeOf(practice.kind)) - 1);
     cKey->setCurrentIndex(run.key);
     cStaff->setCurrentIndex(static_cast<int>(run.clef));
     cTable->setCurrentIndex(tableOf(practice.kind));

@@ -164,7 +164,7 @@ protected:
         int answered = 0;
         while (session->askedQuestion() != 99) {
             if (session->askedQuestion() >= 1 && answered < rightOnTheWay &&
-                session->verdictOf(session->askedQuestion()) == Verdict::None) {
+                session->verdictOf(session->askedQuestion()) == practice::Verdict::None) {
                 session->answerItem(session->askedQuestion(), true);
                 ++answered;
             }
@@ -298,7 +298,7 @@ TEST_F(Answers, BothStavesScoreAScaleQuestionOnceWithTheCombinedClef)
 struct OctaveAnswer {
     const char* name;
     std::vector<int> keys; // as offsets from the lower note's class in octave 4
-    AnswerInput input;
+    practice::AnswerInput input;
     int mark;
 };
 void PrintTo(const OctaveAnswer& row, std::ostream* os) { *os << row.name; }
@@ -324,12 +324,15 @@ TEST_P(Octaves, EachNoteOfAnOctaveNeedsItsOwnKey)
 INSTANTIATE_TEST_SUITE_P(
     Answers, Octaves,
     ::testing::Values(
-        OctaveAnswer{"OneKeyIsNotAnOctave", {0}, AnswerInput::Mouse, WrongSprite},
-        OctaveAnswer{"TwoKeysOfTheClassInAnyOctaves", {-12, 12}, AnswerInput::Mouse, RightSprite},
+        OctaveAnswer{"OneKeyIsNotAnOctave", {0}, practice::AnswerInput::Mouse, WrongSprite},
         OctaveAnswer{
-            "TheComputerKeyboardsTwoRows", {0, 12}, AnswerInput::ComputerKeyboard, RightSprite},
-        OctaveAnswer{"AnotherClassBesideIt", {0, 7}, AnswerInput::Mouse, WrongSprite},
-        OctaveAnswer{"ThreeKeys", {0, 12, 24}, AnswerInput::Mouse, WrongSprite}),
+            "TwoKeysOfTheClassInAnyOctaves", {-12, 12}, practice::AnswerInput::Mouse, RightSprite},
+        OctaveAnswer{"TheComputerKeyboardsTwoRows",
+                     {0, 12},
+                     practice::AnswerInput::ComputerKeyboard,
+                     RightSprite},
+        OctaveAnswer{"AnotherClassBesideIt", {0, 7}, practice::AnswerInput::Mouse, WrongSprite},
+        OctaveAnswer{"ThreeKeys", {0, 12, 24}, practice::AnswerInput::Mouse, WrongSprite}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Answers, AProgressionQuestionNeedsEveryKeyOfChordAndBass)

@@ -42,7 +42,7 @@ TEST_F(Generation, TheWaitLabelSpeaksOnlyWhenPreparingTakesLong)
     notation::TMusicalStaff slowStaff{slowImage, testsupport::shippedSprites(), slow, 2, 2};
     platform::testing::RecordingTextLabel slowWait;
     TSheetMusic s(slowStaff, progress, slowWait, messages, midi, targets, folder);
-    s.prepareRun(RunSettings{.kind = ExerciseKind::NotesInKey, .key = 3});
+    s.prepareRun(practice::RunSettings{.kind = practice::ExerciseKind::NotesInKey, .key = 3});
     const auto& history = slowWait.history();
     ASSERT_GE(history.size(), 3u);
     EXPECT_NE(history.front(), "1%") << "nothing in the first 100 ms";
@@ -98,16 +98,16 @@ TEST_F(Generation, TheDrillMayAskEveryNoteOfTheKeyOnItsStavesAndNoOther)
 {
     struct Row {
         std::int32_t key;
-        ClefSetting clef;
+        practice::ClefSetting clef;
         std::size_t count;
         int low;
         int high;
         int foreign; // a pitch of the range outside the key
     };
     // The session's treble staff reaches E6 (88); the bass staff is C2..G4.
-    for (const Row& r :
-         {Row{0, ClefSetting::Treble, 21, 53, 88, 54}, Row{2, ClefSetting::Bass, 19, 37, 67, 65},
-          Row{0, ClefSetting::Both, 31, 36, 88, 61}}) {
+    for (const Row& r : {Row{0, practice::ClefSetting::Treble, 21, 53, 88, 54},
+                         Row{2, practice::ClefSetting::Bass, 19, 37, 67, 65},
+                         Row{0, practice::ClefSetting::Both, 31, 36, 88, 61}}) {
         const std::vector<std::int32_t> c = session->drillCandidates(r.key, r.clef);
         ASSERT_EQ(c.size(), r.count) << r.key;
         EXPECT_EQ(c.front(), r.low);
@@ -120,7 +120,8 @@ TEST_F(Generation, TheDrillMayAskEveryNoteOfTheKeyOnItsStavesAndNoOther)
 TEST_F(Generation, TheDrillAsksItsNotesInOrderEachOnTheStaffThatReadsIt)
 {
     const std::vector<std::int32_t> notes{59, 60, 40, 84};
-    RunSettings run{.kind = ExerciseKind::WeakSpots, .key = 0, .clef = ClefSetting::Both};
+    practice::RunSettings run{
+        .kind = practice::ExerciseKind::WeakSpots, .key = 0, .clef = practice::ClefSetting::Both};
     for (int i = 0; i < 100; ++i)
         run.drillPitches.push_back(notes[static_cast<std::size_t>(i) % notes.size()]);
     session->prepareRun(run);
@@ -136,15 +137,16 @@ TEST_F(Generation, TheDrillAsksItsNotesInOrderEachOnTheStaffThatReadsIt)
 
     // A note outside the key, or a drill of the wrong length, is refused
     // before anything of the prepared run is touched.
-    RunSettings foreign = run;
+    practice::RunSettings foreign = run;
     foreign.drillPitches[7] = 61;
-    EXPECT_THROW(session->prepareRun(foreign), ERunSetupError);
-    RunSettings beyond = run;
-    beyond.clef = ClefSetting::Treble;
-    EXPECT_THROW(session->prepareRun(beyond), ERunSetupError) << "40 is below the treble staff";
-    RunSettings shortRun = run;
+    EXPECT_THROW(session->prepareRun(foreign), practice::ERunSetupError);
+    practice::RunSettings beyond = run;
+    beyond.clef = practice::ClefSetting::Treble;
+    EXPECT_THROW(session->prepareRun(beyond), practice::ERunSetupError)
+        << "40 is below the treble staff";
+    practice::RunSettings shortRun = run;
     shortRun.drillPitches.pop_back();
-    EXPECT_THROW(session->prepareRun(shortRun), ERunSetupError);
+    EXPECT_THROW(session->prepareRun(shortRun), practice::ERunSetupError);
     EXPECT_EQ(pitchAt(1, 2), 60);
 }
 
@@ -207,7 +209,8 @@ TEST_P(Scales, WalkTheTableAndEndOnTheTonic)
     for (std::size_t i = 0; i < c.firstPitches.size(); ++i)
         EXPECT_EQ(pitchAt(1, static_cast<int>(i) + 1), c.firstPitches[i]) << "question " << i + 1;
     EXPECT_EQ(pitchAt(1, static_cast<int>(c.count)), c.lastPitch);
-    EXPECT_EQ(session->mode(), c.kind == 7 ? ScoreMode::MinorScales : ScoreMode::Main);
+    EXPECT_EQ(session->mode(),
+              c.kind == 7 ? practice::ScoreMode::MinorScales : practice::ScoreMode::Main);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -34,9 +34,9 @@ protected:
 PracticeChoice everythingChanged()
 {
     PracticeChoice c;
-    c.kind = ExerciseKind::Mixed;
+    c.kind = practice::ExerciseKind::Mixed;
     c.key = 6;
-    c.clef = ClefSetting::Both;
+    c.clef = practice::ClefSetting::Both;
     c.intervals.reset();
     c.intervals.set(3).set(15);
     c.chords.reset();
@@ -48,12 +48,12 @@ PracticeChoice everythingChanged()
 TEST_F(PracticeSettings, EveryChoiceComesBackAsItWasWritten)
 {
     EXPECT_EQ(read(), PracticeChoice{}) << "no file: every default";
-    for (const ExerciseKind kind : AllExercises)
+    for (const practice::ExerciseKind kind : AllExercises)
         for (std::int32_t key = 0; key < 12; ++key) {
             PracticeChoice c = everythingChanged();
             c.kind = kind;
             c.key = key;
-            c.clef = static_cast<ClefSetting>(key % 3);
+            c.clef = static_cast<practice::ClefSetting>(key % 3);
             write(c);
             ASSERT_EQ(read(), c) << exerciseId(kind) << " in " << keyId(key);
         }
@@ -138,9 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Practice, BadValues,
 
 TEST(Practice, NamesAreReadInAnyCaseAndSharpsNameTheFlatKeys)
 {
-    for (const ExerciseKind kind : AllExercises)
+    for (const practice::ExerciseKind kind : AllExercises)
         EXPECT_EQ(exerciseFromId(exerciseId(kind)), kind);
-    EXPECT_EQ(exerciseFromId("CHORDS"), ExerciseKind::Chords);
+    EXPECT_EQ(exerciseFromId("CHORDS"), practice::ExerciseKind::Chords);
     EXPECT_EQ(exerciseFromId("chord"), std::nullopt);
     for (std::int32_t k = 0; k < 12; ++k)
         EXPECT_EQ(keyFromId(keyId(k)), k);
@@ -149,25 +149,25 @@ TEST(Practice, NamesAreReadInAnyCaseAndSharpsNameTheFlatKeys)
     EXPECT_EQ(keyFromId("bb"), 10);
     EXPECT_EQ(keyFromId("B#"), std::nullopt);
     EXPECT_EQ(keyFromId(""), std::nullopt);
-    EXPECT_EQ(staffFromId("Both"), ClefSetting::Both);
+    EXPECT_EQ(staffFromId("Both"), practice::ClefSetting::Both);
     EXPECT_EQ(staffFromId("tenor"), std::nullopt);
-    EXPECT_EQ(keyLabel(2, ExerciseKind::MinorScales), "D Major / B Minor");
-    EXPECT_EQ(keyLabel(2, ExerciseKind::Chords), "D Major");
+    EXPECT_EQ(keyLabel(2, practice::ExerciseKind::MinorScales), "D Major / B Minor");
+    EXPECT_EQ(keyLabel(2, practice::ExerciseKind::Chords), "D Major");
     EXPECT_EQ(progressionName(1), "I - IV - I - V - I");
     EXPECT_EQ(progressionName(3), "II - V - I");
 }
 
 TEST(Practice, AChoiceThatLeavesNothingToAskSaysWhyAndEveryOtherMakesAValidRun)
 {
-    for (const ExerciseKind kind : AllExercises) {
+    for (const practice::ExerciseKind kind : AllExercises) {
         PracticeChoice c;
         c.kind = kind;
         c.key = 9;
         EXPECT_EQ(c.nothingToAsk(), "") << exerciseId(kind);
-        if (kind == ExerciseKind::WeakSpots) {
+        if (kind == practice::ExerciseKind::WeakSpots) {
             // The drill's notes come from the practice history, which the
             // window reads; without them there is no run.
-            EXPECT_THROW(c.runSettings().validate(), ERunSetupError);
+            EXPECT_THROW(c.runSettings().validate(), practice::ERunSetupError);
             continue;
         }
         EXPECT_NO_THROW(c.runSettings().validate()) << exerciseId(kind);
@@ -180,7 +180,7 @@ TEST(Practice, AChoiceThatLeavesNothingToAskSaysWhyAndEveryOtherMakesAValidRun)
         }
     }
     PracticeChoice mixed;
-    mixed.kind = ExerciseKind::Mixed;
+    mixed.kind = practice::ExerciseKind::Mixed;
     mixed.chords.reset();
     EXPECT_EQ(mixed.nothingToAsk(), "Tick at least one chord: mixed runs ask chords too.");
     PracticeChoice notes;

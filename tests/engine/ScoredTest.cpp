@@ -14,7 +14,7 @@ protected:
         TempFolder::SetUp();
         session = std::make_unique<TSheetMusic>(staff, progress, wait, messages, keyboard, targets,
                                                 folder);
-        session->setOnScored([this](const ScoredQuestion& q) { scored.push_back(q); });
+        session->setOnScored([this](const practice::ScoredQuestion& q) { scored.push_back(q); });
     }
     // Ticks until question `q` is asked.
     void askUntil(int q)
@@ -26,7 +26,7 @@ protected:
     int askedPitch() const { return item(1, session->askedQuestion()).note()->getPitch(); }
 
     LoopbackMidiService keyboard{{{"Keys"}}};
-    std::vector<ScoredQuestion> scored;
+    std::vector<practice::ScoredQuestion> scored;
 };
 
 TEST_F(Scored, EachAnswerComesWithItsInputItsPitchesAndItsTimeOnTheClock)
@@ -42,12 +42,12 @@ TEST_F(Scored, EachAnswerComesWithItsInputItsPitchesAndItsTimeOnTheClock)
     EXPECT_TRUE(scored[0].answered);
     EXPECT_TRUE(scored[0].right);
     EXPECT_EQ(scored[0].responseMs, 700);
-    EXPECT_EQ(scored[0].input, AnswerInput::Midi);
+    EXPECT_EQ(scored[0].input, practice::AnswerInput::Midi);
     EXPECT_EQ(scored[0].port, "Keys");
     EXPECT_EQ(scored[0].questionPitches, std::vector<int>{first});
     EXPECT_EQ(scored[0].answerPitches, std::vector<int>{first});
-    EXPECT_EQ(scored[0].exercise, ExerciseKind::NotesInC);
-    EXPECT_EQ(scored[0].clef, ClefSetting::Treble);
+    EXPECT_EQ(scored[0].exercise, practice::ExerciseKind::NotesInC);
+    EXPECT_EQ(scored[0].clef, practice::ClefSetting::Treble);
     ASSERT_TRUE(keyboard.send(0, {0x80, static_cast<std::uint8_t>(first), 0}));
     keyboard.flush(0);
     targets.drain();
@@ -58,11 +58,11 @@ TEST_F(Scored, EachAnswerComesWithItsInputItsPitchesAndItsTimeOnTheClock)
     clock.advanceMs(250);
     const int wrongClass = (askedPitch() + 1) % 12;
     session->answerPianoKeys(static_cast<std::uint16_t>(1u << wrongClass),
-                             AnswerInput::ComputerKeyboard);
+                             practice::AnswerInput::ComputerKeyboard);
     ASSERT_EQ(scored.size(), 2u);
     EXPECT_FALSE(scored[1].right);
     EXPECT_EQ(scored[1].responseMs, 250);
-    EXPECT_EQ(scored[1].input, AnswerInput::ComputerKeyboard);
+    EXPECT_EQ(scored[1].input, practice::AnswerInput::ComputerKeyboard);
     EXPECT_EQ(scored[1].answerPitches, std::vector<int>{60 + wrongClass});
     EXPECT_EQ(scored[1].port, "");
 
@@ -74,7 +74,7 @@ TEST_F(Scored, EachAnswerComesWithItsInputItsPitchesAndItsTimeOnTheClock)
     EXPECT_FALSE(scored[2].right);
     EXPECT_EQ(scored[2].responseMs, -1);
     EXPECT_TRUE(scored[2].answerPitches.empty());
-    EXPECT_EQ(scored[2].input, AnswerInput::None);
+    EXPECT_EQ(scored[2].input, practice::AnswerInput::None);
     EXPECT_GT(scored[2].whenMs, scored[0].whenMs);
 }
 
@@ -86,11 +86,11 @@ TEST_F(Scored, AChordTellsItsKindAndInversion)
     session->answerPianoKeys(session->askedPitchClasses());
     ASSERT_EQ(scored.size(), 1u);
     EXPECT_TRUE(scored[0].right);
-    EXPECT_EQ(scored[0].exercise, ExerciseKind::Chords);
+    EXPECT_EQ(scored[0].exercise, practice::ExerciseKind::Chords);
     EXPECT_EQ(scored[0].questionKind, chord.getKind());
     EXPECT_EQ(scored[0].inversion, chord.record().inversion);
     EXPECT_GE(scored[0].questionPitches.size(), 3u);
-    EXPECT_EQ(scored[0].input, AnswerInput::Mouse);
+    EXPECT_EQ(scored[0].input, practice::AnswerInput::Mouse);
 }
 
 } // namespace

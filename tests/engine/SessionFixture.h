@@ -31,21 +31,21 @@ protected:
 
     // Prepares a run without starting it.
     void prepare(std::uint8_t kind, std::uint8_t clef = 0, std::int32_t key = 0,
-                 KindFilter intervals = {}, KindFilter chords = {}, std::int32_t subKind = 0,
-                 std::int32_t countVariant = 0)
+                 practice::KindFilter intervals = {}, practice::KindFilter chords = {},
+                 std::int32_t subKind = 0, std::int32_t countVariant = 0)
     {
-        session->prepareRun(engine::RunSettings{.kind = static_cast<engine::ExerciseKind>(kind),
-                                                .key = key,
-                                                .clef = static_cast<engine::ClefSetting>(clef),
-                                                .intervalFilter = intervals,
-                                                .chordFilter = chords,
-                                                .progression = subKind,
-                                                .scaleVariant = countVariant});
+        session->prepareRun(practice::RunSettings{.kind = static_cast<practice::ExerciseKind>(kind),
+                                                  .key = key,
+                                                  .clef = static_cast<practice::ClefSetting>(clef),
+                                                  .intervalFilter = intervals,
+                                                  .chordFilter = chords,
+                                                  .progression = subKind,
+                                                  .scaleVariant = countVariant});
     }
     // Prepares and starts a run.
     void start(std::uint8_t kind, std::uint8_t clef = 0, std::int32_t key = 0,
-               KindFilter intervals = {}, KindFilter chords = {}, std::int32_t subKind = 0,
-               std::int32_t countVariant = 0)
+               practice::KindFilter intervals = {}, practice::KindFilter chords = {},
+               std::int32_t subKind = 0, std::int32_t countVariant = 0)
     {
         prepare(kind, clef, key, intervals, chords, subKind, countVariant);
         session->start(clock.now());
@@ -60,9 +60,9 @@ protected:
         }
         return -1;
     }
-    static KindFilter kinds(std::initializer_list<int> ks)
+    static practice::KindFilter kinds(std::initializer_list<int> ks)
     {
-        KindFilter f;
+        practice::KindFilter f;
         for (int k : ks)
             f.set(static_cast<std::size_t>(k));
         return f;

@@ -37,10 +37,10 @@ TEST_F(Session, AMidiDeviceThatWillNotOpenLeavesTheSessionWorking)
     TSheetMusic s(staff, progress, wait, messages, keyboards, targets, folder);
     EXPECT_EQ(s.midiInput().state(), midi::MidiInputState::Closed);
     EXPECT_NE(s.midiInput().Error(), 0);
-    s.prepareRun(engine::RunSettings{.kind = engine::ExerciseKind::MajorScales,
-                                     .key = 0,
-                                     .clef = engine::ClefSetting::Treble,
-                                     .scaleVariant = 1});
+    s.prepareRun(practice::RunSettings{.kind = practice::ExerciseKind::MajorScales,
+                                       .key = 0,
+                                       .clef = practice::ClefSetting::Treble,
+                                       .scaleVariant = 1});
     s.Go();
     s.Next();
     EXPECT_TRUE(s.running());
@@ -170,7 +170,7 @@ TEST_P(Speeds, FollowHowFarTheAskedQuestionHasDrifted)
     slot.note()->DrawNote(st, true);
     slot.note()->MoveNote(st, c.travelled);
     slot.onScreen = true;
-    SessionProbe::exerciseKind(s) = static_cast<ExerciseKind>(c.kind);
+    SessionProbe::exerciseKind(s) = static_cast<practice::ExerciseKind>(c.kind);
     SessionProbe::itemCount(s) = 100;
     SessionProbe::asked(s) = 1;
     SessionProbe::adjustSpeed(s);
@@ -235,20 +235,20 @@ TEST_P(BadSetups, AreRefusedBeforeAnythingChanges)
     start(6, 0, 0, {}, {}, 0, 1); // a run already on the staff
     const int layers = image.layerCount();
     const BadSetup& c = GetParam();
-    KindFilter intervals, chords;
+    practice::KindFilter intervals, chords;
     for (int k : c.intervals)
         intervals.set(static_cast<std::size_t>(k));
     for (int k : c.chords)
         chords.set(static_cast<std::size_t>(k));
-    EXPECT_THROW(
-        session->prepareRun(engine::RunSettings{.kind = static_cast<engine::ExerciseKind>(c.kind),
-                                                .key = c.key,
-                                                .clef = static_cast<engine::ClefSetting>(c.clef),
-                                                .intervalFilter = intervals,
-                                                .chordFilter = chords,
-                                                .progression = c.subKind,
-                                                .scaleVariant = c.countVariant}),
-        ERunSetupError);
+    EXPECT_THROW(session->prepareRun(
+                     practice::RunSettings{.kind = static_cast<practice::ExerciseKind>(c.kind),
+                                           .key = c.key,
+                                           .clef = static_cast<practice::ClefSetting>(c.clef),
+                                           .intervalFilter = intervals,
+                                           .chordFilter = chords,
+                                           .progression = c.subKind,
+                                           .scaleVariant = c.countVariant}),
+                 practice::ERunSetupError);
     EXPECT_EQ(image.layerCount(), layers);
     EXPECT_EQ(session->questionCount(), 99u);
     EXPECT_TRUE(item(1, 1).note());
@@ -288,10 +288,10 @@ TEST_F(Session, RunAfterRunLeavesNothingBehind)
 TEST_F(Session, ARunAfterAStoppedMinorScaleRunCountsInTheFirstMode)
 {
     start(7, 0, 0, {}, {}, 0, 1);
-    EXPECT_EQ(session->mode(), ScoreMode::MinorScales);
+    EXPECT_EQ(session->mode(), practice::ScoreMode::MinorScales);
     session->abandonRun(); // Reset
     start(0);
-    EXPECT_EQ(session->mode(), ScoreMode::Main);
+    EXPECT_EQ(session->mode(), practice::ScoreMode::Main);
 }
 
 TEST_F(Session, ASessionTakesItsQuestionsAlongWhenDestroyed)
@@ -333,8 +333,8 @@ protected:
 
 TEST_F(RunTime, APauseDoesNotCountInTheRunsTimeNorInTheAnswers)
 {
-    std::vector<ScoredQuestion> scored;
-    session->setOnScored([&](const ScoredQuestion& q) { scored.push_back(q); });
+    std::vector<practice::ScoredQuestion> scored;
+    session->setOnScored([&](const practice::ScoredQuestion& q) { scored.push_back(q); });
     start(0);
     playTo(3, 100);
     clock.advanceMs(600); // the third question is read for 0.6 s...

@@ -66,8 +66,9 @@ protected:
     // A notes run in C major, started, with its first question asked.
     void startRun()
     {
-        session->prepareRun(
-            RunSettings{.kind = ExerciseKind::NotesInC, .key = 0, .clef = ClefSetting::Treble});
+        session->prepareRun(practice::RunSettings{.kind = practice::ExerciseKind::NotesInC,
+                                                  .key = 0,
+                                                  .clef = practice::ClefSetting::Treble});
         session->start(clock.now());
         for (int t = 0; t < 400 && !session->takesAnswers(); ++t) {
             clock.advanceMs(session->tickInterval());
@@ -91,7 +92,7 @@ protected:
     // The port the history is given with each MIDI answer, the last first.
     void recordScoredPorts()
     {
-        session->setOnScored([this](const ScoredQuestion& q) {
+        session->setOnScored([this](const practice::ScoredQuestion& q) {
             if (q.answered)
                 scoredPorts.insert(scoredPorts.begin(), q.port);
         });

@@ -88,8 +88,8 @@ TEST_F(JackRun, NoteOffsWithAReleaseVelocityFinishTheRunAndKeepItsBestTime)
     ASSERT_TRUE(keyboard.waitUntilConnected(10s));
 
     // The main window's run: 100 notes in C major on the treble staff.
-    session.prepareRun(engine::RunSettings{
-        .kind = engine::ExerciseKind::NotesInC, .key = 0, .clef = engine::ClefSetting::Treble});
+    session.prepareRun(practice::RunSettings{
+        .kind = practice::ExerciseKind::NotesInC, .key = 0, .clef = practice::ClefSetting::Treble});
     session.start(clock.now());
     const int n = static_cast<int>(session.questionCount());
     ASSERT_EQ(n, 100);
@@ -172,8 +172,8 @@ TEST_F(JackRun, EveryQuestionIsAnsweredThoughTheKeysOverlapAndASenderDiesWithAKe
     ASSERT_GE(ghost->connectTo("^Tessaly Notes:in$"), 1);
     ASSERT_TRUE(ghost->waitUntilConnected(10s));
 
-    session.prepareRun(engine::RunSettings{
-        .kind = engine::ExerciseKind::NotesInC, .key = 0, .clef = engine::ClefSetting::Treble});
+    session.prepareRun(practice::RunSettings{
+        .kind = practice::ExerciseKind::NotesInC, .key = 0, .clef = practice::ClefSetting::Treble});
     session.start(clock.now());
     const int n = static_cast<int>(session.questionCount());
     constexpr int GhostAfter = 10;        // the dead sender plays after this question
@@ -195,7 +195,7 @@ TEST_F(JackRun, EveryQuestionIsAnsweredThoughTheKeysOverlapAndASenderDiesWithAKe
         if (down == pitch)
             keyboard.send(std::vector<std::uint8_t>{0x80, pitch, 64});
         keyboard.send(std::vector<std::uint8_t>{0x90, pitch, 80});
-        runUntil([&] { return session.verdictOf(q) != Verdict::None; });
+        runUntil([&] { return session.verdictOf(q) != practice::Verdict::None; });
         if (down >= 0 && down != pitch)
             keyboard.send(std::vector<std::uint8_t>{0x80, static_cast<std::uint8_t>(down), 64});
         down = pitch;
@@ -212,7 +212,7 @@ TEST_F(JackRun, EveryQuestionIsAnsweredThoughTheKeysOverlapAndASenderDiesWithAKe
         }
         if (session.finished() || !session.takesAnswers() || a < 1)
             continue;
-        if (session.verdictOf(a) == Verdict::None) {
+        if (session.verdictOf(a) == practice::Verdict::None) {
             if (!struckSince)
                 strike(a); // the asked question's key, struck again if it came early
         } else if (struckFor <= a && a < session.lastOnStaff()) {
@@ -234,7 +234,7 @@ TEST_F(JackRun, EveryQuestionIsAnsweredThoughTheKeysOverlapAndASenderDiesWithAKe
     // other question was played right, and answered right.
     int wrong = 0;
     for (int q = 1; q <= n; ++q) {
-        if (session.verdictOf(q) == Verdict::Right)
+        if (session.verdictOf(q) == practice::Verdict::Right)
             continue;
         ++wrong;
         EXPECT_EQ(q, ghostsQuestion) << "question " << q << " was lost";

@@ -14,9 +14,9 @@ struct ArgumentCase {
     bool run;
     int exitCode;
     const char* says; // in standard output, or in standard error when it fails
-    std::optional<engine::ExerciseKind> kind;
+    std::optional<practice::ExerciseKind> kind;
     std::optional<std::int32_t> key;
-    std::optional<engine::ClefSetting> clef;
+    std::optional<practice::ClefSetting> clef;
 };
 void PrintTo(const ArgumentCase& row, std::ostream* os) { *os << row.name; }
 
@@ -40,8 +40,8 @@ TEST_P(Arguments, GiveTheirChoiceOrTheirMessageAndExitStatus)
     EXPECT_EQ(read.choice.clef, c.clef);
 }
 
-using engine::ClefSetting;
-using engine::ExerciseKind;
+using practice::ClefSetting;
+using practice::ExerciseKind;
 const QString Ex = QStringLiteral("--exercise");
 const QString Key = QStringLiteral("--key");
 const QString Staff = QStringLiteral("--staff");

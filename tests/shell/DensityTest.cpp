@@ -90,7 +90,7 @@ protected:
         TfMain& w = *windows.at(which);
         platform::testing::FakeClock& clock = *clocks.at(which);
         engine::PracticeChoice choice = w.vars.practice;
-        choice.clef = engine::ClefSetting::Both;
+        choice.clef = practice::ClefSetting::Both;
         w.practiseForThisStart(choice);
         QTest::mouseClick(w.bStart, Qt::LeftButton);
         for (int t = 0; t < ticks; ++t) {
@@ -340,7 +340,7 @@ TEST_F(WindowSize, ARefusedRestartLeavesTheSizeAsItWas)
 {
     fs::create_directory(folder / "history.sqlite");
     TfMain& w = open();
-    w.vars.history->record(historyRow(engine::ScoredQuestion{}));
+    w.vars.history->record(historyRow(practice::ScoredQuestion{}));
     ASSERT_FALSE(w.vars.history->flush());
     messages.queueAnswer(true);  // restart now
     messages.queueAnswer(false); // but keep the answers

@@ -121,7 +121,7 @@ TEST_F(MainWindow, TheWeakSpotDrillAsksTheNotesMissedInItsKeyAndStaff)
     // Every note of C major on the treble staff known well yesterday but E4,
     // missed; G4 missed only in D major and on the bass staff, A4 only long
     // ago.
-    for (const std::int32_t p : sheet().drillCandidates(0, engine::ClefSetting::Treble))
+    for (const std::int32_t p : sheet().drillCandidates(0, practice::ClefSetting::Treble))
         for (int n = 0; n < 5; ++n)
             answer(p, p != 64, Day, 0, "treble");
     for (int n = 0; n < 10; ++n) {
@@ -131,7 +131,7 @@ TEST_F(MainWindow, TheWeakSpotDrillAsksTheNotesMissedInItsKeyAndStaff)
     }
     ASSERT_TRUE(w.vars.history->flush());
 
-    w.practicePanel->exercise->setCurrentIndex(static_cast<int>(engine::ExerciseKind::WeakSpots));
+    w.practicePanel->exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::WeakSpots));
     w.practicePanel->key->setCurrentIndex(0);
     w.practicePanel->staff->setCurrentIndex(0);
     click(w.bStart);
@@ -179,7 +179,7 @@ TEST_F(MainWindow, TheProgressWindowShowsWhatIsPractisedAndFollowsRunsAndChoices
     click(w.bStart);
     while (sheet().askedQuestion() < 2) {
         tick();
-        if (sheet().askedQuestion() == 1 && sheet().verdictOf(1) == engine::Verdict::None)
+        if (sheet().askedQuestion() == 1 && sheet().verdictOf(1) == practice::Verdict::None)
             answerAsked(true);
     }
     click(w.bReset);

@@ -172,7 +172,7 @@ TEST_F(MainWindow, TheMonitorsBoxShowsOrHidesClockAndActiveSensingOnly)
     ASSERT_TRUE(midi.send(0, {0xF8, 0x90, key, 80, 0xF8, 0xFE, 0x80, key, 0, 0xF8}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ports.messageCount() == before + 6; }, 2000));
     EXPECT_EQ(sheet().lastAnsweredQuestion(), 1);
-    EXPECT_EQ(sheet().verdictOf(1), engine::Verdict::Right);
+    EXPECT_EQ(sheet().verdictOf(1), practice::Verdict::Right);
     EXPECT_EQ(sheet().keysHeld().count(), 0u);
 }
 
@@ -214,7 +214,7 @@ TEST_F(MainWindow, TheMonitorLeavesTheComputerKeyboardToTheRun)
     ASSERT_GE(pitch, 0);
     typeKey(LowerRow[static_cast<std::size_t>(pitch % 12)]);
     EXPECT_EQ(sheet().lastAnsweredQuestion(), 1);
-    EXPECT_EQ(sheet().verdictOf(1), engine::Verdict::Right);
+    EXPECT_EQ(sheet().verdictOf(1), practice::Verdict::Right);
 
     // The player clicks into the monitor.
     for (QWidget* clicked : std::initializer_list<QWidget*>{m.lines, m.realTime}) {
@@ -235,11 +235,11 @@ TEST_F(MainWindow, TheMonitorLeavesTheComputerKeyboardToTheRun)
     typeKey(Qt::Key_A, Qt::ControlModifier); // selects the lines
     typeKey(Qt::Key_C, Qt::ControlModifier); // copies them
     EXPECT_EQ(w.piano->highlightCount(), 0);
-    EXPECT_EQ(sheet().verdictOf(next), engine::Verdict::None);
+    EXPECT_EQ(sheet().verdictOf(next), practice::Verdict::None);
     const int nextPitch = askedPitch();
     ASSERT_GE(nextPitch, 0);
     typeKey(LowerRow[static_cast<std::size_t>(nextPitch % 12)]);
-    EXPECT_EQ(sheet().verdictOf(next), engine::Verdict::Right);
+    EXPECT_EQ(sheet().verdictOf(next), practice::Verdict::Right);
 }
 
 // The monitor opens inside the screen's free area, beside the main window

@@ -93,10 +93,10 @@ protected:
     // second question is D flat.
     void start(int key = 0)
     {
-        session->prepareRun(engine::RunSettings{.kind = engine::ExerciseKind::MajorScales,
-                                                .key = key,
-                                                .clef = engine::ClefSetting::Treble,
-                                                .scaleVariant = 1});
+        session->prepareRun(practice::RunSettings{.kind = practice::ExerciseKind::MajorScales,
+                                                  .key = key,
+                                                  .clef = practice::ClefSetting::Treble,
+                                                  .scaleVariant = 1});
         session->Go();
     }
     void click(int x, int y)
@@ -170,12 +170,12 @@ TEST_F(Piano, APressHighlightsTheKeyAndTheReleaseOfTheOneKeyNeededJudgesIt)
 // once as many are collected as the chord has notes.
 TEST_F(Piano, AChordIsCollectedKeyByKeyAndJudgedWhenComplete)
 {
-    engine::KindFilter majorOnly;
+    practice::KindFilter majorOnly;
     majorOnly.set(1);
-    session->prepareRun(engine::RunSettings{.kind = engine::ExerciseKind::Chords,
-                                            .key = 0,
-                                            .clef = engine::ClefSetting::Treble,
-                                            .chordFilter = majorOnly});
+    session->prepareRun(practice::RunSettings{.kind = practice::ExerciseKind::Chords,
+                                              .key = 0,
+                                              .clef = practice::ClefSetting::Treble,
+                                              .chordFilter = majorOnly});
     session->Go();
     const auto clickClass = [&](int pc, int octave = 0) {
         const PianoPoint p = pianoPointOf(pc);
@@ -218,12 +218,12 @@ TEST_F(Piano, AChordIsCollectedKeyByKeyAndJudgedWhenComplete)
 // answer, and a second key of the class (any octave) completes it.
 TEST_F(Piano, AnOctaveWantsTwoKeysOfItsClass)
 {
-    engine::KindFilter octaves;
+    practice::KindFilter octaves;
     octaves.set(15);
-    session->prepareRun(engine::RunSettings{.kind = engine::ExerciseKind::Intervals,
-                                            .key = 0,
-                                            .clef = engine::ClefSetting::Treble,
-                                            .intervalFilter = octaves});
+    session->prepareRun(practice::RunSettings{.kind = practice::ExerciseKind::Intervals,
+                                              .key = 0,
+                                              .clef = practice::ClefSetting::Treble,
+                                              .intervalFilter = octaves});
     session->Go();
     const int pc = std::countr_zero(session->askedPitchClasses());
     ASSERT_EQ(session->askedNoteCount(), 2);
@@ -239,12 +239,12 @@ TEST_F(Piano, AnOctaveWantsTwoKeysOfItsClass)
 
 TEST_F(Piano, AnAnswerCollectedForAQuestionThatLeftIsDropped)
 {
-    engine::KindFilter all;
+    practice::KindFilter all;
     all.set();
-    session->prepareRun(engine::RunSettings{.kind = engine::ExerciseKind::Intervals,
-                                            .key = 0,
-                                            .clef = engine::ClefSetting::Treble,
-                                            .intervalFilter = all});
+    session->prepareRun(practice::RunSettings{.kind = practice::ExerciseKind::Intervals,
+                                              .key = 0,
+                                              .clef = practice::ClefSetting::Treble,
+                                              .intervalFilter = all});
     session->Go();
     const std::uint16_t first = session->askedPitchClasses();
     const int pc = std::countr_zero(first);

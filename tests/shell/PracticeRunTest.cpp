@@ -29,7 +29,8 @@ constexpr std::array<Qt::Key, 12> UpperRow{Qt::Key_Q, Qt::Key_2, Qt::Key_W, Qt::
                                            Qt::Key_E, Qt::Key_R, Qt::Key_5, Qt::Key_T,
                                            Qt::Key_6, Qt::Key_Y, Qt::Key_7, Qt::Key_U};
 
-class PracticeRun : public MainWindow, public ::testing::WithParamInterface<engine::ExerciseKind> {
+class PracticeRun : public MainWindow,
+                    public ::testing::WithParamInterface<practice::ExerciseKind> {
 protected:
     // A key for each note of the asked question (a class that comes twice
     // gets a key in another octave), or the last of them a semitone off,
@@ -102,7 +103,7 @@ protected:
 
 TEST_P(PracticeRun, ChosenOnThePanelAndAnsweredByMouseAndKeyboardIsScoredWhereItBelongs)
 {
-    const engine::ExerciseKind kind = GetParam();
+    const practice::ExerciseKind kind = GetParam();
     TfMain& w = open();
     PracticePanel& panel = *w.practicePanel;
     panel.exercise->setCurrentIndex(static_cast<int>(kind));
@@ -115,8 +116,8 @@ TEST_P(PracticeRun, ChosenOnThePanelAndAnsweredByMouseAndKeyboardIsScoredWhereIt
         panel.octaves->setCurrentIndex(1);
     const engine::PracticeChoice choice = w.vars.practice;
     ASSERT_EQ(choice.kind, kind);
-    const engine::RunSettings run = choice.runSettings();
-    EXPECT_EQ(w.lCurrentNote->text(), QStringLiteral("0 / %1").arg(engine::questionCountOf(run)));
+    const practice::RunSettings run = choice.runSettings();
+    EXPECT_EQ(w.lCurrentNote->text(), QStringLiteral("0 / %1").arg(practice::questionCountOf(run)));
 
     const fs::path scoreFile = folder / "keyscore.dat";
     const std::vector<std::uint8_t> scoresBefore =
@@ -137,15 +138,15 @@ TEST_P(PracticeRun, ChosenOnThePanelAndAnsweredByMouseAndKeyboardIsScoredWhereIt
             answerWithTheKeyboard(isRight);
         else
             answerWithTheMouse(isRight);
-        ASSERT_NE(sheet().verdictOf(asked), engine::Verdict::None) << "question " << asked;
-        EXPECT_EQ(sheet().verdictOf(asked) == engine::Verdict::Right, isRight) << asked;
+        ASSERT_NE(sheet().verdictOf(asked), practice::Verdict::None) << "question " << asked;
+        EXPECT_EQ(sheet().verdictOf(asked) == practice::Verdict::Right, isRight) << asked;
         (isRight ? right : wrong) += 1;
     }
     ASSERT_EQ(caption(), "Start");
     EXPECT_TRUE(panel.isEnabled());
-    EXPECT_EQ(static_cast<std::uint32_t>(right + wrong), engine::questionCountOf(run));
+    EXPECT_EQ(static_cast<std::uint32_t>(right + wrong), practice::questionCountOf(run));
 
-    if (!engine::keepsScores(kind)) {
+    if (!practice::keepsScores(kind)) {
         // The drill's answers live in the practice history only.
         const std::vector<std::uint8_t> scoresAfter =
             fs::exists(scoreFile) ? readBytes(scoreFile) : std::vector<std::uint8_t>{};
@@ -154,12 +155,12 @@ TEST_P(PracticeRun, ChosenOnThePanelAndAnsweredByMouseAndKeyboardIsScoredWhereIt
         const scores::ScoreTable& current = sheet().scores().currentScores();
         const scores::ScoreTable untouched{};
         EXPECT_EQ(std::memcmp(&current, &untouched, sizeof current), 0);
-        EXPECT_EQ(w.vars.history->answers().size(), engine::questionCountOf(run));
+        EXPECT_EQ(w.vars.history->answers().size(), practice::questionCountOf(run));
         return;
     }
     const scores::ScoreTable table = storedFile();
-    const scores::ScoreRecord& record =
-        table[static_cast<int>(engine::scoreModeOf(kind))][run.key][static_cast<int>(run.clef) + 1];
+    const scores::ScoreRecord& record = table[static_cast<int>(practice::scoreModeOf(kind))]
+                                             [run.key][static_cast<int>(run.clef) + 1];
     EXPECT_EQ(record.rightTotal, right);
     EXPECT_EQ(record.wrongTotal, wrong);
 }
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Practice, PracticeRun, ::testing::ValuesIn(engine::AllE
 TEST_F(PracticeRun, StatisticsOpenOnThePracticeAndBrowseAndResetWhatTheyShow)
 {
     TfMain& w = open();
-    w.practicePanel->exercise->setCurrentIndex(static_cast<int>(engine::ExerciseKind::Chords));
+    w.practicePanel->exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::Chords));
     w.practicePanel->key->setCurrentIndex(2);   // D
     w.practicePanel->staff->setCurrentIndex(1); // bass
     click(w.bStart);
@@ -222,7 +223,7 @@ TEST_F(PracticeRun, StatisticsOpenOnThePracticeAndBrowseAndResetWhatTheyShow)
 TEST_F(MainWindow, NothingToAskDisablesStartWithItsReason)
 {
     TfMain& w = open();
-    w.practicePanel->exercise->setCurrentIndex(static_cast<int>(engine::ExerciseKind::Intervals));
+    w.practicePanel->exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::Intervals));
     click(w.practicePanel->intervalsNone);
     EXPECT_FALSE(w.bStart->isEnabled());
     EXPECT_EQ(w.lStartReason->text(), QStringLiteral("Tick at least one interval."));
@@ -249,7 +250,7 @@ TEST_F(MainWindow, TheChoiceIsRememberedAndTheStaffShowsItsKey)
     {
         TfMain& w = open();
         w.practicePanel->exercise->setCurrentIndex(
-            static_cast<int>(engine::ExerciseKind::MinorScales));
+            static_cast<int>(practice::ExerciseKind::MinorScales));
         w.practicePanel->key->setCurrentIndex(4); // E major / C# minor
         EXPECT_EQ(w.practicePanel->key->currentText(), QStringLiteral("E Major / C# Minor"));
         EXPECT_EQ(w.vars.keySignature->getCurrentKey(), 4);
@@ -257,10 +258,10 @@ TEST_F(MainWindow, TheChoiceIsRememberedAndTheStaffShowsItsKey)
         window.reset();
     }
     TfMain& again = open();
-    EXPECT_EQ(again.vars.practice.kind, engine::ExerciseKind::MinorScales);
+    EXPECT_EQ(again.vars.practice.kind, practice::ExerciseKind::MinorScales);
     EXPECT_EQ(again.vars.practice.key, 4);
     EXPECT_EQ(again.practicePanel->exercise->currentIndex(),
-              static_cast<int>(engine::ExerciseKind::MinorScales));
+              static_cast<int>(practice::ExerciseKind::MinorScales));
     EXPECT_EQ(again.vars.keySignature->getCurrentKey(), 4);
     EXPECT_EQ(again.lQuestion->text(), QStringLiteral("Which note of the scale is this?"));
 }
@@ -291,7 +292,7 @@ TEST_F(MainWindow, PianoKeysNeverChooseInAFocusedList)
     typeKey(Qt::Key_B); // G: "Bass staff" begins with it
     typeKey(Qt::Key_N); // A: ...
     EXPECT_EQ(panel.staff->currentIndex(), 0);
-    EXPECT_EQ(w.vars.practice.clef, engine::ClefSetting::Treble);
+    EXPECT_EQ(w.vars.practice.clef, practice::ClefSetting::Treble);
 
     w.cbSize->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), w.cbSize);
@@ -312,9 +313,9 @@ TEST_F(MainWindow, PianoKeysNeverChooseInAFocusedList)
     QWidget* focused = QApplication::focusWidget();
     QTest::keyPress(focused != nullptr ? focused : &w, Qt::Key_B);
     EXPECT_EQ(w.piano->highlightCount(), 1) << "the G held shows on the piano";
-    EXPECT_EQ(sheet().verdictOf(asked) == engine::Verdict::Right,
+    EXPECT_EQ(sheet().verdictOf(asked) == practice::Verdict::Right,
               sheet().askedPitchClasses() == 1u << 7);
-    EXPECT_NE(sheet().verdictOf(asked), engine::Verdict::None);
+    EXPECT_NE(sheet().verdictOf(asked), practice::Verdict::None);
     QTest::keyRelease(focused != nullptr ? focused : &w, Qt::Key_B);
     EXPECT_EQ(panel.staff->currentIndex(), 0);
     EXPECT_EQ(readBytes(ini), remembered);
@@ -325,13 +326,14 @@ TEST_F(MainWindow, PianoKeysNeverChooseInAFocusedList)
 TEST_F(MainWindow, ThePromptsSpeakOfWhatTheWindowShows)
 {
     TfMain& w = open();
-    for (const engine::ExerciseKind kind : engine::AllExercises) {
+    for (const practice::ExerciseKind kind : engine::AllExercises) {
         w.practicePanel->exercise->setCurrentIndex(static_cast<int>(kind));
         SCOPED_TRACE(std::string(engine::exerciseId(kind)));
         EXPECT_EQ(w.lExplanation->text().indexOf(QStringLiteral("note name")), -1)
             << w.lExplanation->text().toStdString();
-        if (kind == engine::ExerciseKind::NotesInC || kind == engine::ExerciseKind::NotesInKey ||
-            kind == engine::ExerciseKind::WeakSpots) {
+        if (kind == practice::ExerciseKind::NotesInC ||
+            kind == practice::ExerciseKind::NotesInKey ||
+            kind == practice::ExerciseKind::WeakSpots) {
             EXPECT_EQ(w.lQuestion->text(), QStringLiteral("What note is this?"));
         }
     }
@@ -348,7 +350,7 @@ TEST_F(MainWindow, AutoRepeatAndKeysHeldOnPlayNoSecondAnswer)
     const int pc = std::countr_zero(sheet().askedPitchClasses());
     const Qt::Key key = LowerRow[static_cast<std::size_t>(pc)];
     QTest::keyPress(&w, key);
-    EXPECT_EQ(sheet().verdictOf(first), engine::Verdict::Right);
+    EXPECT_EQ(sheet().verdictOf(first), practice::Verdict::Right);
     EXPECT_EQ(w.piano->highlightCount(), 1) << "the key held is shown";
     for (int t = 0; t < 200 && sheet().askedQuestion() <= first; ++t)
         tick();
@@ -357,7 +359,7 @@ TEST_F(MainWindow, AutoRepeatAndKeysHeldOnPlayNoSecondAnswer)
     QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(&w, &repeat);
     QTest::keyPress(&w, Qt::Key_X); // D, with the first key still down
-    EXPECT_EQ(sheet().verdictOf(next), engine::Verdict::None)
+    EXPECT_EQ(sheet().verdictOf(next), practice::Verdict::None)
         << "nothing counts until every key is up";
     QTest::keyRelease(&w, Qt::Key_X);
     QTest::keyRelease(&w, key);

@@ -368,11 +368,11 @@ TEST_F(ProgressWindowTest, KindsTableHoldsEachKindsFigures)
 TEST_F(ProgressWindowTest, EveryExerciseThatAsksIntervalsOrChordsHasTheKindsTable)
 {
     ProgressWindow& w = open();
-    for (const engine::ExerciseKind kind : engine::AllExercises) {
+    for (const practice::ExerciseKind kind : engine::AllExercises) {
         engine::PracticeChoice c;
         c.kind = kind;
         const bool kinds =
-            c.usesIntervals() || c.usesChords() || kind == engine::ExerciseKind::Progression;
+            c.usesIntervals() || c.usesChords() || kind == practice::ExerciseKind::Progression;
         w.showScope(std::string(engine::exerciseId(kind)), 0, "treble");
         EXPECT_EQ(w.kindsTable->isVisible(), kinds) << engine::exerciseId(kind);
     }

@@ -141,7 +141,7 @@ protected:
                 check(control);
         // The practice panel shows other controls for other exercises.
         const engine::PracticeChoice shown = w.practicePanel->choice();
-        for (const engine::ExerciseKind kind : engine::AllExercises) {
+        for (const practice::ExerciseKind kind : engine::AllExercises) {
             engine::PracticeChoice choice = shown;
             choice.kind = kind;
             w.practicePanel->setChoice(choice);

@@ -201,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](SoakEvent e, engine::TSheetMusic& s) {
                                      if (!askedLater(e, s))
                                          return false;
-                                     engine::SessionProbe::heldKeys(s).set(100);
+                                     engine::SessionProbe::keys(s).press(
+                                         100, practice::KeySource::Midi, s.nowMs());
                                      return true;
                                  },
                                  1, "as held"},

@@ -67,8 +67,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QString::fromUtf8(shell::ApplicationTitle));
-    const std::optional<engine::ExerciseKind> kind =
-        argc == 3 ? engine::exerciseFromId(argv[2]) : engine::ExerciseKind::NotesInC;
+    const std::optional<practice::ExerciseKind> kind =
+        argc == 3 ? engine::exerciseFromId(argv[2]) : practice::ExerciseKind::NotesInC;
     if (argc < 2 || argc > 3 || !kind) {
         std::fprintf(stderr, "usage: tessaly-mainshot <working folder> [exercise]\n");
         return 2;
@@ -86,7 +86,7 @@ int main(int argc, char* argv[])
 
     shell::PracticePanel& panel = *window->practicePanel;
     panel.exercise->setCurrentIndex(static_cast<int>(*kind));
-    if (*kind != engine::ExerciseKind::NotesInC) {
+    if (*kind != practice::ExerciseKind::NotesInC) {
         panel.key->setCurrentIndex(2);
         panel.staff->setCurrentIndex(2);
     }

@@ -295,21 +295,21 @@ QImage sessionPicture(const gfx::TBitmap32List& sprites, std::uint8_t kind, std:
     platform::midi::LoopbackMidiService midi;
     platform::testing::QueuedNotifyTargets targets;
     engine::TSheetMusic session(staff, progress, wait, messages, midi, targets, scratch);
-    engine::KindFilter none;
-    session.prepareRun(engine::RunSettings{.kind = static_cast<engine::ExerciseKind>(kind),
-                                           .key = 2,
-                                           .clef = engine::ClefSetting::Both,
-                                           .intervalFilter = none,
-                                           .chordFilter = none,
-                                           .progression = subKind,
-                                           .scaleVariant = 1});
+    practice::KindFilter none;
+    session.prepareRun(practice::RunSettings{.kind = static_cast<practice::ExerciseKind>(kind),
+                                             .key = 2,
+                                             .clef = practice::ClefSetting::Both,
+                                             .intervalFilter = none,
+                                             .chordFilter = none,
+                                             .progression = subKind,
+                                             .scaleVariant = 1});
     session.Go();
     for (int t = 0; t < ticks; ++t)
         session.Next();
     // Mark the oldest two as answered, right and wrong, as the judge would.
     session.setPointerMark(session.firstOnStaff(), engine::RightSprite);
     session.setPointerMark(session.firstOnStaff() + 1, engine::WrongSprite);
-    engine::SessionProbe::heldKeys(session).set(60);
+    engine::SessionProbe::keys(session).press(60, practice::KeySource::Midi, 0);
     session.setPointerMark(session.firstOnStaff() + 1, engine::WrongSprite); // eye on the next
     gfx::TBitmap32 out;
     image.compose(out);

@@ -172,8 +172,8 @@ int main(int argc, char* argv[])
     if (!QTest::qWaitForWindowExposed(window.get()))
         return 1;
     shell::PracticePanel& panel = *window->practicePanel;
-    panel.exercise->setCurrentIndex(static_cast<int>(engine::ExerciseKind::NotesInC));
-    panel.staff->setCurrentIndex(static_cast<int>(engine::ClefSetting::Both));
+    panel.exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::NotesInC));
+    panel.staff->setCurrentIndex(static_cast<int>(practice::ClefSetting::Both));
 
     Learner learner(20260301);
     int runs = 0;

@@ -164,15 +164,15 @@ struct RunArgs {
     std::int32_t key = 0;
     std::uint8_t clefSetting = 0;
     std::uint8_t kind = 0;
-    engine::KindFilter intervals;
-    engine::KindFilter chords;
+    practice::KindFilter intervals;
+    practice::KindFilter chords;
     std::int32_t subKind = 0;
     std::int32_t countVariant = 0;
     std::uint8_t noteOption = 1;
 
     std::string text() const
     {
-        const auto bits = [](const engine::KindFilter& f) {
+        const auto bits = [](const practice::KindFilter& f) {
             std::string s;
             for (std::size_t k = 0; k < f.size(); ++k)
                 if (f.test(k))
@@ -189,9 +189,9 @@ struct RunArgs {
 
 // A random subset of low..high that holds at least one kind; now and then
 // with a bit beyond the kinds, which the generators must never draw.
-engine::KindFilter drawFilter(Rng& rng, int low, int high)
+practice::KindFilter drawFilter(Rng& rng, int low, int high)
 {
-    engine::KindFilter f;
+    practice::KindFilter f;
     const int wanted = rng.between(1, high - low + 1);
     for (int n = 0; n < wanted; ++n)
         f.set(static_cast<std::size_t>(rng.between(low, high)));
@@ -525,14 +525,15 @@ private:
             std::filesystem::exists(scoreFile) ? fileBytes(scoreFile) : std::vector<std::uint8_t>{};
 
         s().ClearScreen();
-        s().prepareRun(engine::RunSettings{.kind = static_cast<engine::ExerciseKind>(a.kind),
-                                           .key = a.key,
-                                           .clef = static_cast<engine::ClefSetting>(a.clefSetting),
-                                           .intervalFilter = a.intervals,
-                                           .chordFilter = a.chords,
-                                           .progression = a.subKind,
-                                           .scaleVariant = a.countVariant,
-                                           .noteOption = a.noteOption});
+        s().prepareRun(
+            practice::RunSettings{.kind = static_cast<practice::ExerciseKind>(a.kind),
+                                  .key = a.key,
+                                  .clef = static_cast<practice::ClefSetting>(a.clefSetting),
+                                  .intervalFilter = a.intervals,
+                                  .chordFilter = a.chords,
+                                  .progression = a.subKind,
+                                  .scaleVariant = a.countVariant,
+                                  .noteOption = a.noteOption});
         n_ = static_cast<int>(s().questionCount());
         scoreMode_ = static_cast<int>(s().mode());
         key_ = s().runKey();
@@ -1548,7 +1549,7 @@ std::string describe(const SoakFigures& f, const SoakOptions& opts)
 std::int64_t residentKb() { return statusKb("VmRSS"); }
 std::int64_t peakResidentKb() { return statusKb("VmHWM"); }
 
-std::string answerLine(const engine::ScoredQuestion& q)
+std::string answerLine(const practice::ScoredQuestion& q)
 {
     const auto pitches = [](const std::vector<int>& ps) {
         std::string text;

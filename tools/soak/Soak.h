@@ -33,8 +33,10 @@
 
 namespace engine {
 class TSheetMusic;
-struct ScoredQuestion;
 } // namespace engine
+namespace practice {
+struct ScoredQuestion;
+} // namespace practice
 namespace gfx {
 class TImage32;
 }
@@ -65,7 +67,7 @@ struct SoakOptions {
     std::function<void(SoakEvent, engine::TSheetMusic&, gfx::TImage32&)> afterEvent;
     // Called with every question the session scores, answered or not, as
     // the history would record it.
-    std::function<void(const engine::ScoredQuestion&)> onScored;
+    std::function<void(const practice::ScoredQuestion&)> onScored;
 };
 
 struct SoakFigures {
@@ -114,6 +116,6 @@ std::int64_t peakResidentKb();
 // A scored question as one line: time, exercise, key, staff, question
 // pitches, kind, inversion, answer pitches, answered, right, response time,
 // input and port, separated by ';'.
-std::string answerLine(const engine::ScoredQuestion& q);
+std::string answerLine(const practice::ScoredQuestion& q);
 
 } // namespace soak

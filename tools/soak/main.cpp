@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     std::ofstream answers;
     if (const char* keep = std::getenv("TESSALY_SOAK_KEEP_ANSWERS"); keep != nullptr && *keep) {
         answers.open(keep, std::ios::binary | std::ios::trunc);
-        opts.onScored = [&answers](const engine::ScoredQuestion& q) {
+        opts.onScored = [&answers](const practice::ScoredQuestion& q) {
             answers << soak::answerLine(q) << '\n';
         };
     }

@@ -18,9 +18,9 @@ struct SessionProbe {
     static bool& answered(TSheetMusic& s) { return s.answered; }
     static std::int32_t& interval(TSheetMusic& s) { return s.interval; }
     static std::uint32_t& itemCount(TSheetMusic& s) { return s.itemCount; }
-    static ExerciseKind& exerciseKind(TSheetMusic& s) { return s.exerciseKind; }
-    static std::bitset<128>& heldKeys(TSheetMusic& s) { return s.heldKeys; }
-    static Verdict& verdict(TSheetMusic& s, std::int32_t i)
+    static practice::ExerciseKind& exerciseKind(TSheetMusic& s) { return s.exerciseKind; }
+    static practice::KeyboardState& keys(TSheetMusic& s) { return s.keys_; }
+    static practice::Verdict& verdict(TSheetMusic& s, std::int32_t i)
     {
         return s.verdicts.at(static_cast<std::size_t>(i));
     }

@@ -1,12 +1,11 @@
-#include "engine/RunSettings.h"
+#include "practice/RunSettings.h"
 
-#include "notation/uChord.h"
-#include "notation/uInterval.h"
-#include "notation/uMusicalStaff.h"
+#include "music/Intervals.h"
+#include "music/Key.h"
 
 #include <string>
 
-namespace engine {
+namespace practice {
 
 namespace {
 
@@ -43,16 +42,16 @@ void RunSettings::validate() const
     const int k = static_cast<int>(kind);
     if (k < 0 || k >= ExerciseKindCount)
         throw ERunSetupError("Unknown exercise kind " + std::to_string(k));
-    if (key < 0 || key >= notation::SignatureCount)
+    if (key < 0 || key >= music::SignatureCount)
         throw ERunSetupError("Key out of range: " + std::to_string(key));
     if (static_cast<int>(clef) > static_cast<int>(ClefSetting::Both))
         throw ERunSetupError("Clef setting out of range: " +
                              std::to_string(static_cast<int>(clef)));
     const bool intervals = kind == ExerciseKind::Intervals || kind == ExerciseKind::Mixed;
     const bool chords = kind == ExerciseKind::Chords || kind == ExerciseKind::Mixed;
-    if (intervals && !hasKindIn(intervalFilter, 1, notation::IntervalKindCount))
+    if (intervals && !hasKindIn(intervalFilter, 1, music::IntervalKindCount))
         throw ERunSetupError("The interval filter holds no interval kind 1..15");
-    if (chords && !hasKindIn(chordFilter, 1, notation::ChordKindCount))
+    if (chords && !hasKindIn(chordFilter, 1, music::ChordKindCount))
         throw ERunSetupError("The chord filter holds no chord kind 1..14");
     if (kind == ExerciseKind::Progression && (progression < 1 || progression > 8))
         throw ERunSetupError("Progression variant out of range: " + std::to_string(progression));
@@ -64,4 +63,4 @@ void RunSettings::validate() const
                              " notes, not " + std::to_string(drillPitches.size()));
 }
 
-} // namespace engine
+} // namespace practice

@@ -1,7 +1,7 @@
 #pragma once
 
 // What a run is made of, as one value: the exercise, the key, the staves and
-// the exercise's own choices. The session prepares a run from it.
+// the exercise's own choices. A run is prepared from it.
 
 #include <array>
 #include <bitset>
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace engine {
+namespace practice {
 
 // The kinds of interval or chord a run may draw: bit k for kind k.
 using KindFilter = std::bitset<104>;
@@ -55,7 +55,7 @@ struct RunSettings {
     std::int32_t scaleVariant = 0; // 1 one octave, 2 two octaves: scales
     std::uint8_t noteOption = 1;   // non-zero: notes in the key only
     // WeakSpots: the run's notes in order, one per question, each one of
-    // TSheetMusic::drillCandidates for the key and staff.
+    // the session's drillCandidates for the key and staff.
     std::vector<std::int32_t> drillPitches{};
 
     // Throws ERunSetupError naming what is wrong: an exercise kind or clef
@@ -93,4 +93,4 @@ constexpr ScoreMode scoreModeOf(ExerciseKind kind)
     return kind == ExerciseKind::MinorScales ? ScoreMode::MinorScales : ScoreMode::Main;
 }
 
-} // namespace engine
+} // namespace practice

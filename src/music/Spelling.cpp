@@ -1,0 +1,46 @@
+#include "music/Clef.h"
+#include "music/Intervals.h"
+#include "music/Key.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace music {
+
+std::string spelledName(const SpelledPitch& p)
+{
+    std::string name(1, LetterNames[static_cast<std::size_t>(p.letter)]);
+    for (int a = p.alteration; a > 0; --a)
+        name += '#';
+    for (int a = p.alteration; a < 0; ++a)
+        name += 'b';
+    return name + std::to_string(p.octave);
+}
+
+int signatureAlteration(int s, Letter letter)
+{
+    const KeyRecord& key = KeyTable.at(static_cast<std::size_t>(s));
+    const int natural = NaturalSemitones[static_cast<std::size_t>(letter)];
+    // A sharp key raises the letters whose sharp it holds, a flat key
+    // lowers those whose flat it holds (G flat major's C flat included).
+    if (SharpKeys[static_cast<std::size_t>(s)] == 1)
+        return key.altered[static_cast<std::size_t>((natural + 1) % 12)] == 1 ? 1 : 0;
+    return key.altered[static_cast<std::size_t>((natural + 11) % 12)] == 1 ? -1 : 0;
+}
+
+SpelledPitch spellInKey(int s, int pitch)
+{
+    if (s < 0 || s >= SignatureCount)
+        throw std::out_of_range("spellInKey: signature index " + std::to_string(s));
+    const int pc = pitchClassOf(pitch);
+    if (s == GFlatMajor && pc == 11)
+        return {Letter::C, -1, octaveOf(pitch) + 1};
+    const int letter = (SharpKeys[static_cast<std::size_t>(s)] == 1
+                            ? SharpLetters[static_cast<std::size_t>(pc)]
+                            : FlatLetters[static_cast<std::size_t>(pc)]) -
+                       1;
+    const SpelledPitch natural{static_cast<Letter>(letter), 0, octaveOf(pitch)};
+    return {natural.letter, pitch - natural.pitch(), natural.octave};
+}
+
+} // namespace music

@@ -1,0 +1,64 @@
+#pragma once
+
+// What a practice run announces as it goes, and the listeners that follow
+// it: the history, the caption, a sound, a probe of how far ahead the player
+// reads. A listener overrides what it wants; the run does not know who
+// listens.
+
+#include "practice/Answer.h"
+#include "practice/RunSettings.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace practice {
+
+// How a run came to its end.
+enum class RunEnd : std::uint8_t {
+    Finished,  // its last question left the staff: the scores are kept
+    Abandoned, // Reset, or the window closed: nothing of it is kept
+};
+
+class RunListener {
+public:
+    // The questions are generated and wait, hidden.
+    virtual void runPrepared(const RunSettings& /*settings*/, std::uint32_t /*questionCount*/) {}
+    virtual void runStarted() {}
+    virtual void runPaused() {}
+    virtual void runResumed() {}
+    // Question i comes in at the right edge of the staff.
+    virtual void questionEntered(std::int32_t /*question*/) {}
+    // The pointer is on question i: answers count for it from now.
+    virtual void questionAsked(std::int32_t /*question*/) {}
+    // Question i is scored: answered (right or wrong) or left unanswered.
+    // Once per question; the first verdict stands.
+    virtual void answerJudged(const ScoredQuestion& /*scored*/) {}
+    // Question i leaves the staff at the left.
+    virtual void questionLeft(std::int32_t /*question*/) {}
+    virtual void runEnded(RunEnd /*how*/) {}
+
+protected:
+    ~RunListener() = default;
+};
+
+// The listeners of a run, and the one way to tell them all.
+class RunListeners {
+public:
+    // A listener must outlive its registration; adding one twice keeps one.
+    void add(RunListener& listener);
+    void remove(RunListener& listener);
+    bool empty() const { return listeners_.empty(); }
+
+    // Calls `event` on every listener, in the order they were added.
+    template <class... Params, class... Args>
+    void announce(void (RunListener::*event)(Params...), Args&&... args) const
+    {
+        for (std::size_t i = 0; i < listeners_.size(); ++i)
+            (listeners_[i]->*event)(args...);
+    }
+
+private:
+    std::vector<RunListener*> listeners_;
+};
+
+} // namespace practice
