@@ -161,8 +161,8 @@ constexpr std::array<SpelledPitch, 4> spellChord(const SpelledPitch& root, int k
     const ChordKind& k = ChordKinds[static_cast<std::size_t>(kind)];
     std::array<SpelledPitch, 4> notes{root, root, root, root};
     for (int e = 1; e < k.count; ++e)
-        notes[static_cast<std::size_t>(e)] = spellAbove(root, k.semitones[static_cast<std::size_t>(e)],
-                                                        k.degrees[static_cast<std::size_t>(e)]);
+        notes[static_cast<std::size_t>(e)] = spellAbove(
+            root, k.semitones[static_cast<std::size_t>(e)], k.degrees[static_cast<std::size_t>(e)]);
     return notes;
 }
 

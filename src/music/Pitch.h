@@ -49,10 +49,7 @@ struct SpelledPitch {
         return 12 * (octave + 1) + NaturalSemitones[static_cast<std::size_t>(letter)] + alteration;
     }
     // Diatonic steps from C0: what a staff position is counted in.
-    constexpr int diatonicIndex() const
-    {
-        return LetterCount * octave + static_cast<int>(letter);
-    }
+    constexpr int diatonicIndex() const { return LetterCount * octave + static_cast<int>(letter); }
     bool operator==(const SpelledPitch&) const = default;
 };
 

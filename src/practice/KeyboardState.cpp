@@ -66,9 +66,6 @@ void KeyboardState::addListener(Listener& listener)
         listeners_.push_back(&listener);
 }
 
-void KeyboardState::removeListener(Listener& listener)
-{
-    std::erase(listeners_, &listener);
-}
+void KeyboardState::removeListener(Listener& listener) { std::erase(listeners_, &listener); }
 
 } // namespace practice

@@ -40,7 +40,10 @@ public:
     // Every key comes up, as if each had been released.
     void releaseAll();
 
-    bool held(int pitch) const { return isKey(pitch) && down_.test(static_cast<std::size_t>(pitch)); }
+    bool held(int pitch) const
+    {
+        return isKey(pitch) && down_.test(static_cast<std::size_t>(pitch));
+    }
     // The keys down, of every source or of one.
     const Keys& down() const { return down_; }
     Keys down(KeySource source) const;
