@@ -16,19 +16,19 @@ template <class T> T* held(const auto& item)
 
 } // namespace
 
-ItemKind SheetItem::kind() const
+practice::ItemKind SheetItem::kind() const
 {
     return std::visit(
         [](const auto& held) {
             using T = std::decay_t<decltype(held)>;
             if constexpr (std::is_same_v<T, std::unique_ptr<notation::TNote>>)
-                return ItemKind::Note;
+                return practice::ItemKind::Note;
             else if constexpr (std::is_same_v<T, std::unique_ptr<notation::TInterval>>)
-                return ItemKind::Interval;
+                return practice::ItemKind::Interval;
             else if constexpr (std::is_same_v<T, std::unique_ptr<notation::TChord>>)
-                return ItemKind::Chord;
+                return practice::ItemKind::Chord;
             else
-                return ItemKind::None;
+                return practice::ItemKind::None;
         },
         item);
 }
@@ -185,37 +185,19 @@ void TSheetMusic::prepareRun(const practice::RunSettings& settings)
     chordFilter = settings.chordFilter;
 
     itemCount = practice::questionCountOf(settings);
-    switch (exerciseKind) {
-    case practice::ExerciseKind::NotesInC:
+    if (exerciseKind == practice::ExerciseKind::NotesInC)
         key = 0;
-        generateNotes(clefSetting, noteOption);
-        break;
-    case practice::ExerciseKind::NotesInKey:
-        generateNotes(clefSetting, noteOption);
-        break;
-    case practice::ExerciseKind::Intervals:
-        generateIntervals(clefSetting);
-        break;
-    case practice::ExerciseKind::Chords:
-        generateChords(clefSetting);
-        break;
-    case practice::ExerciseKind::Mixed:
-        generateMixed(clefSetting);
-        break;
-    case practice::ExerciseKind::WeakSpots:
-        generateDrill(settings.drillPitches);
-        break;
-    case practice::ExerciseKind::Progression:
-        generateProgression(subKind);
+    // The questions are values first; then each is drawn, hidden, on the
+    // staff. The time of day seeds them, so a fake clock repeats a run.
+    questions_ = practice::generateQuestions(
+        settings, static_cast<std::uint32_t>(staff.clock().timeOfDayMs()),
+        practice::StaffRanges{.trebleLow = staff.trebleLow,
+                              .trebleHigh = staff.trebleHigh,
+                              .bassLow = staff.bassLow,
+                              .bassHigh = staff.bassHigh});
+    storeQuestions(questions_);
+    if (exerciseKind == practice::ExerciseKind::Progression)
         createDegreeLabels();
-        break;
-    case practice::ExerciseKind::MajorScales:
-    case practice::ExerciseKind::MinorScales:
-    default: // 6 and 7
-        generateScales(exerciseKind == practice::ExerciseKind::MinorScales, key, clefSetting,
-                       settings.scaleVariant);
-        break;
-    }
     createPointerMarks();
     waitLabel.setText("");
     waitLabel.repaintNow();

@@ -25,6 +25,7 @@
 #include "platform/ThreadCheck.h"
 #include "platform/midi/MidiService.h"
 #include "practice/Answer.h"
+#include "practice/Generate.h"
 #include "practice/Judge.h"
 #include "practice/KeyboardState.h"
 #include "practice/RunEvents.h"
@@ -55,9 +56,6 @@ constexpr int WrongSprite = 40;
 constexpr int EyeSprite = 41;
 constexpr int FirstNumeralSprite = 52; // I; VII is 58
 
-// What a voice of a question slot holds.
-enum class ItemKind : std::uint8_t { Note = 0, Interval = 1, Chord = 2, None = 3 };
-
 // One voice of one question: the item it owns from generation until it
 // leaves the staff, the staff is cleared or the next run is prepared.
 struct SheetItem {
@@ -68,7 +66,7 @@ struct SheetItem {
         item;
     bool onScreen = false;
 
-    ItemKind kind() const;
+    practice::ItemKind kind() const;
     // The item, or null when the voice holds another kind or nothing.
     notation::TNote* note() const;
     notation::TInterval* interval() const;
@@ -254,6 +252,8 @@ public:
     }
     // The x of question i's first voice on screen.
     float itemX(std::int32_t i) const;
+    // The prepared run's questions as values, question 1 first.
+    const std::vector<practice::Question>& questions() const { return questions_; }
     // The prepared run's settings.
     practice::ExerciseKind exercise() const { return exerciseKind; }
     std::int32_t runKey() const { return key; }
@@ -312,14 +312,8 @@ private:
     void recordBestTime(std::int32_t seconds);
 
     // --- Generation -------------------------------------------------------------
-    void generateNotes(practice::ClefSetting clef, std::uint8_t noteOption);
-    void generateDrill(const std::vector<std::int32_t>& pitches);
-    void generateIntervals(practice::ClefSetting clef);
-    void generateChords(practice::ClefSetting clef);
-    void generateMixed(practice::ClefSetting clef);
-    void generateProgression(std::int32_t subKind);
-    void generateScales(bool minor, std::int32_t key, practice::ClefSetting clef,
-                        std::int32_t countVariant);
+    // Draws every question of the run hidden on the staff, in its slot.
+    void storeQuestions(const std::vector<practice::Question>& questions);
     void createPointerMarks();
     void createDegreeLabels();
 
@@ -378,6 +372,8 @@ private:
     practice::KindFilter intervalFilter;
     practice::KindFilter chordFilter;
     std::array<practice::Verdict, MaxItems + 1> verdicts{};
+    // The run's questions as values, question 1 first.
+    std::vector<practice::Question> questions_;
 
     void onGuiThread(const char* operation) const { gui_.check(operation, "the GUI thread"); }
 
@@ -407,12 +403,10 @@ private:
     // Stores an item hidden in slot i of `voice`.
     void storeNote(int voice, int i, int staffClef, int pitch, bool inKeyOnly);
     void storeInterval(int voice, int i, int staffClef, int kind, int root);
-    void storeChord(int voice, int i, int staffClef, int kind, int inversion, int degree);
+    void storeChord(int voice, int i, int staffClef, int kind, int inversion, int degree, int root);
     // "i%" of the run in the wait label, repainted at once, once preparing
     // has taken 100 ms.
     void reportProgress(std::int32_t i);
-    // Both staves draw a voice per question; one staff fixes it.
-    int chooseVoice(practice::ClefSetting clef);
     void revealSlot(std::int32_t i);
     void removeSlotItems(std::int32_t i);
     void placeMark(MarkSlot& mark, std::int32_t sprite, float left);

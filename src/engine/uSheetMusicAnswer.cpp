@@ -157,9 +157,9 @@ void TSheetMusic::reportScored(std::int32_t i, bool answeredNow, bool right)
             q.questionPitches.push_back(p);
     for (int v = 1; v <= 2 && q.questionKind == 0; ++v) {
         const SheetItem& s = items[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)];
-        if (s.kind() == ItemKind::Interval) {
+        if (s.kind() == practice::ItemKind::Interval) {
             q.questionKind = s.interval()->getKind();
-        } else if (s.kind() == ItemKind::Chord) {
+        } else if (s.kind() == practice::ItemKind::Chord) {
             q.questionKind = s.chord()->getKind();
             q.inversion = s.chord()->record().inversion;
         }
@@ -460,13 +460,13 @@ void TSheetMusic::scoreItem(std::int32_t i, bool right)
             continue;
         std::pair<std::int32_t, std::int32_t> item;
         switch (s.kind()) {
-        case ItemKind::Note:
+        case practice::ItemKind::Note:
             item = {1, s.note()->getPitchClass()};
             break;
-        case ItemKind::Interval:
+        case practice::ItemKind::Interval:
             item = {2, s.interval()->getKind()};
             break;
-        case ItemKind::Chord:
+        case practice::ItemKind::Chord:
             item = {3, s.chord()->getKind()};
             break;
         default:

@@ -153,6 +153,41 @@ constexpr std::array<std::array<int, 4>, 3> ChordOrder3{
 constexpr std::array<std::array<int, 4>, 4> ChordOrder4{
     {{0, 1, 2, 3}, {1, 2, 3, 0}, {2, 3, 0, 1}, {3, 0, 1, 2}}};
 
+// The pitch of each element of a chord of `kind` on root r in `inversion`
+// (0 root position .. 3), in element order (root, third, fifth, seventh or
+// sixth); -1 for an element not in use. An inversion moves the root up an
+// octave (first), or the fifth and seventh down (second), or the seventh
+// down (third).
+constexpr std::array<int, 4> chordPitches(int kind, int inversion, int r)
+{
+    const ChordKind& k = ChordKinds[static_cast<std::size_t>(kind)];
+    std::array<int, 4> p{-1, -1, -1, -1};
+    for (std::size_t i = 0; i < static_cast<std::size_t>(k.count); ++i)
+        p[i] = r + k.semitones[i];
+    switch (inversion) {
+    case 1:
+        p[0] += 12;
+        break;
+    case 2:
+        p[2] -= 12;
+        if (k.count == 4)
+            p[3] -= 12;
+        break;
+    case 3:
+        p[3] -= 12;
+        break;
+    default:
+        break;
+    }
+    return p;
+}
+
+// True when a note of interval `kind` above `root`, written on the letter
+// the interval's number names above the key's spelling of the root, needs
+// a sign there is (triple flat .. double sharp). An augmented sixth on A
+// sharp would need F triple sharp: no such question is asked.
+bool intervalWritable(int s, int kind, int root);
+
 // The chord's notes in root position over `root`, each spelled by its
 // degree above the root (a seventh chord's seventh is a seventh, never a
 // sixth); the unused fourth element of a triad is left as the root.

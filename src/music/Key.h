@@ -64,6 +64,18 @@ constexpr std::array<int, 12> SharpLetters{1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6, 7};
 constexpr std::array<int, 12> BlackKeys{0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0};
 constexpr std::array<int, 12> WhiteKeyNumbers{1, 0, 2, 0, 3, 4, 0, 5, 0, 6, 0, 7};
 
+// True when the pitch belongs to the major scale of signature index s.
+constexpr bool inScale(int s, int pitch)
+{
+    return (ScaleMasks[static_cast<std::size_t>(s)] >> pitchClassOf(pitch) & 1u) != 0;
+}
+
+// Semitones above the tonic of each scale degree 1..7.
+constexpr std::array<int, 8> DegreeSteps{-1, 0, 2, 4, 5, 7, 9, 11};
+
+// Distance of a pitch above the tonic of signature index s, 0..11.
+constexpr int stepAboveTonic(int s, int pitch) { return pitchClassOf(pitch - s); }
+
 // The name of a pitch class in the spelling of signature index s.
 constexpr std::string_view noteNameIn(int s, int pitchClass)
 {

@@ -43,4 +43,11 @@ SpelledPitch spellInKey(int s, int pitch)
     return {natural.letter, pitch - natural.pitch(), natural.octave};
 }
 
+bool intervalWritable(int s, int kind, int root)
+{
+    const IntervalKind& k = IntervalKinds.at(static_cast<std::size_t>(kind));
+    const SpelledPitch upper = spellAbove(spellInKey(s, root), k.semitones, k.number);
+    return upper.alteration >= -3 && upper.alteration <= 2;
+}
+
 } // namespace music

@@ -8,40 +8,13 @@ namespace notation {
 
 namespace {
 
-// Semitones above the tonic of each scale degree 1..7.
-constexpr std::array<int, 8> DegreeSteps{-1, 0, 2, 4, 5, 7, 9, 11};
+using music::DegreeSteps;
+using music::inScale;
+using music::stepAboveTonic;
 
-bool inScale(int signature, int pitch)
-{
-    return (ScaleMasks[static_cast<std::size_t>(signature)] >> pitchClassOf(pitch) & 1u) != 0;
-}
-
-// Distance of the root above the key's tonic, 0..11.
-int stepAboveTonic(int signature, int root) { return pitchClassOf(root - signature); }
-
-// The pitch of each element on root r (-1 for an element not in use).
 std::array<int, 4> pitchesFor(int kind, int inversion, int r)
 {
-    const ChordKind& k = ChordKinds[static_cast<std::size_t>(kind)];
-    std::array<int, 4> p{-1, -1, -1, -1};
-    for (std::size_t i = 0; i < static_cast<std::size_t>(k.count); ++i)
-        p[i] = r + k.semitones[i];
-    switch (inversion) {
-    case 1:
-        p[0] += 12;
-        break;
-    case 2:
-        p[2] -= 12;
-        if (k.count == 4)
-            p[3] -= 12;
-        break;
-    case 3:
-        p[3] -= 12;
-        break;
-    default:
-        break;
-    }
-    return p;
+    return music::chordPitches(kind, inversion, r);
 }
 
 bool allInRange(const std::array<int, 4>& pitches, int low, int high)
@@ -81,7 +54,7 @@ const std::array<ShiftedHead, 4>& shiftsOf(int kind)
 } // namespace
 
 TChord::TChord(TMusicalStaff& staff, int signature, int clef, int kind, int inversion,
-               int degreeFilter)
+               int degreeFilter, int root)
 {
     if (signature < 0 || signature >= SignatureCount)
         throw std::out_of_range("Key signature index out of range: " + std::to_string(signature));
@@ -111,7 +84,7 @@ TChord::TChord(TMusicalStaff& staff, int signature, int clef, int kind, int inve
         for (SpriteSlot* slot : {&e.head, &e.accidental, &e.extra})
             slot->left = staff.noteLeft;
 
-    choosePitches(staff);
+    choosePitches(staff, root);
     chooseHeads();
     placeHeads(staff);
     chooseAccidentals();
@@ -120,7 +93,7 @@ TChord::TChord(TMusicalStaff& staff, int signature, int clef, int kind, int inve
     placeLedger(staff);
 }
 
-void TChord::choosePitches(TMusicalStaff& staff)
+void TChord::choosePitches(TMusicalStaff& staff, int givenRoot)
 {
     const bool treble = chord.clef == TrebleClef;
     const int low = treble ? staff.trebleLow : staff.bassLow;
@@ -144,6 +117,12 @@ void TChord::choosePitches(TMusicalStaff& staff)
         throw std::invalid_argument("No " +
                                     std::string(ChordNames[static_cast<std::size_t>(chord.kind)]) +
                                     " chord in this inversion fits this key and staff");
+    if (givenRoot != -1 &&
+        !(passesRootTests(givenRoot) &&
+          allInRange(pitchesFor(chord.kind, chord.inversion, givenRoot), low, high)))
+        throw std::invalid_argument("Chord root " + std::to_string(givenRoot) + " cannot carry a " +
+                                    std::string(ChordNames[static_cast<std::size_t>(chord.kind)]) +
+                                    " chord in this inversion in this key and staff");
 
     for (;;) {
         chord.pitchSet = 0;
@@ -151,7 +130,7 @@ void TChord::choosePitches(TMusicalStaff& staff)
             e.pitch = -1;
             e.degree = -1;
         }
-        const int r = staff.randomBetween(low, high);
+        const int r = givenRoot != -1 ? givenRoot : staff.randomBetween(low, high);
         chord.root = r;
         if (!passesRootTests(r))
             continue;

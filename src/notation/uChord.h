@@ -27,12 +27,14 @@ using music::ChordOrder4;
 class TChord {
 public:
     // degreeFilter -1 takes any scale degree, else the root's degree must be
-    // 1..7. The root is always picked at random. Throws std::out_of_range
+    // 1..7. root -1 picks the root at random. Throws std::out_of_range
     // for a signature, clef, kind, inversion or degree filter out of range,
     // and std::invalid_argument for arguments no root can satisfy: inversion
     // 3 of a three-note chord, or a degree that does not carry the kind.
-    TChord(TMusicalStaff& staff, int signature, int clef, int kind, int inversion,
-           int degreeFilter);
+    // A given root (not -1) is taken when it passes the same tests, else
+    // std::invalid_argument.
+    TChord(TMusicalStaff& staff, int signature, int clef, int kind, int inversion, int degreeFilter,
+           int root = -1);
 
     void DrawChord(TMusicalStaff& staff, bool visible);
     void setVisible(TMusicalStaff& staff);
@@ -77,7 +79,7 @@ private:
     {
         return std::span(chord.elements).first(static_cast<std::size_t>(chord.count));
     }
-    void choosePitches(TMusicalStaff& staff);
+    void choosePitches(TMusicalStaff& staff, int givenRoot);
     void chooseHeads();
     void placeHeads(const TMusicalStaff& staff);
     void chooseAccidentals();

@@ -8,10 +8,7 @@ namespace notation {
 
 namespace {
 
-bool inScale(int signature, int pitch)
-{
-    return (ScaleMasks[static_cast<std::size_t>(signature)] >> pitchClassOf(pitch) & 1u) != 0;
-}
+using music::inScale;
 
 // The upper note stands on the letter the interval number names above the
 // root's. An augmented sixth on A sharp would need F triple sharp, which no

@@ -272,8 +272,8 @@ TEST_F(LastQuestion, NinetyPercentRightIsEnoughForABestTime)
 TEST_F(Answers, BothStavesScoreAScaleQuestionOnceWithTheCombinedClef)
 {
     start(6, 2, 0, {}, {}, 0, 1); // C4 over C2
-    ASSERT_EQ(item(1, 1).kind(), ItemKind::Note);
-    ASSERT_EQ(item(2, 1).kind(), ItemKind::Note);
+    ASSERT_EQ(item(1, 1).kind(), practice::ItemKind::Note);
+    ASSERT_EQ(item(2, 1).kind(), practice::ItemKind::Note);
     press(48 - 12); // C2: the bass note alone does not finish the question
     press(60);
     EXPECT_EQ(markOf(1), RightSprite);

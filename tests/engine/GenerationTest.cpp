@@ -58,7 +58,7 @@ TEST_F(Generation, WhiteKeyNotesOnTheTrebleStaff)
     EXPECT_EQ(session->questionCount(), 100u);
     for (int i = 1; i <= 100; ++i) {
         const SheetItem& s = item(1, i);
-        ASSERT_EQ(s.kind(), ItemKind::Note) << i;
+        ASSERT_EQ(s.kind(), practice::ItemKind::Note) << i;
         EXPECT_EQ(s.keysNeeded, 1);
         EXPECT_FALSE(s.onScreen);
         const int p = s.note()->getPitch();
@@ -66,7 +66,7 @@ TEST_F(Generation, WhiteKeyNotesOnTheTrebleStaff)
         EXPECT_LE(p, 88);
         EXPECT_EQ(notation::BlackKeys[static_cast<std::size_t>(p % 12)], 0) << p;
         EXPECT_EQ(s.pitchSet, notation::pitchBit(p));
-        EXPECT_EQ(item(2, i).kind(), ItemKind::None);
+        EXPECT_EQ(item(2, i).kind(), practice::ItemKind::None);
     }
     EXPECT_TRUE(clock.sleeps().empty()) << "preparing never pauses";
     // Every question has its hidden pointer at the entry x.
@@ -86,8 +86,10 @@ TEST_F(Generation, BothStavesPutEachQuestionInOneVoiceOnItsOwnStaff)
     for (int i = 1; i <= 100; ++i) {
         const SheetItem& treble = item(1, i);
         const SheetItem& bass = item(2, i);
-        ASSERT_NE(treble.kind() == ItemKind::Note, bass.kind() == ItemKind::Note) << i;
-        const int voice = treble.kind() == ItemKind::Note ? 1 : 2;
+        ASSERT_NE(treble.kind() == practice::ItemKind::Note,
+                  bass.kind() == practice::ItemKind::Note)
+            << i;
+        const int voice = treble.kind() == practice::ItemKind::Note ? 1 : 2;
         voices.insert(voice);
         EXPECT_EQ(item(voice, i).note()->record().clef, voice);
     }
@@ -129,8 +131,8 @@ TEST_F(Generation, TheDrillAsksItsNotesInOrderEachOnTheStaffThatReadsIt)
     for (int i = 1; i <= 100; ++i) {
         const int pitch = notes[static_cast<std::size_t>(i - 1) % notes.size()];
         const int voice = pitch >= 60 ? 1 : 2; // middle C and up on the treble staff
-        ASSERT_EQ(item(voice, i).kind(), ItemKind::Note) << i;
-        EXPECT_EQ(item(3 - voice, i).kind(), ItemKind::None) << i;
+        ASSERT_EQ(item(voice, i).kind(), practice::ItemKind::Note) << i;
+        EXPECT_EQ(item(3 - voice, i).kind(), practice::ItemKind::None) << i;
         EXPECT_EQ(pitchAt(voice, i), pitch);
         EXPECT_EQ(item(voice, i).note()->record().clef, voice);
     }
@@ -155,8 +157,9 @@ TEST_F(Generation, AnIntervalFilterOfOneKindGivesOnlyThatKind)
     for (const std::uint8_t clef : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}}) {
         prepare(2, clef, 9, kinds({8}));
         for (int i = 1; i <= 100; ++i) {
-            const SheetItem& s = item(1, i).kind() == ItemKind::Interval ? item(1, i) : item(2, i);
-            ASSERT_EQ(s.kind(), ItemKind::Interval);
+            const SheetItem& s =
+                item(1, i).kind() == practice::ItemKind::Interval ? item(1, i) : item(2, i);
+            ASSERT_EQ(s.kind(), practice::ItemKind::Interval);
             EXPECT_EQ(s.interval()->getKind(), 8);
             EXPECT_EQ(s.keysNeeded, 2);
         }
@@ -169,7 +172,7 @@ TEST_F(Generation, SeventhChordsUseEveryInversionAndNeedFourKeys)
     std::set<int> inversions;
     for (int i = 1; i <= 100; ++i) {
         const SheetItem& s = item(1, i);
-        ASSERT_EQ(s.kind(), ItemKind::Chord);
+        ASSERT_EQ(s.kind(), practice::ItemKind::Chord);
         EXPECT_EQ(s.chord()->getKind(), 9);
         EXPECT_EQ(s.chord()->record().count, 4);
         EXPECT_EQ(s.keysNeeded, 4);
@@ -181,12 +184,14 @@ TEST_F(Generation, SeventhChordsUseEveryInversionAndNeedFourKeys)
 TEST_F(Generation, MixedRunsHoldNotesIntervalsAndChords)
 {
     prepare(4, 1, 0, kinds({4}), kinds({1}));
-    std::set<ItemKind> kindsSeen;
+    std::set<practice::ItemKind> kindsSeen;
     for (int i = 1; i <= 100; ++i) {
-        ASSERT_NE(item(2, i).kind(), ItemKind::None);
+        ASSERT_NE(item(2, i).kind(), practice::ItemKind::None);
         kindsSeen.insert(item(2, i).kind());
     }
-    EXPECT_EQ(kindsSeen, (std::set<ItemKind>{ItemKind::Note, ItemKind::Interval, ItemKind::Chord}));
+    EXPECT_EQ(kindsSeen,
+              (std::set<practice::ItemKind>{practice::ItemKind::Note, practice::ItemKind::Interval,
+                                            practice::ItemKind::Chord}));
 }
 
 struct ScaleCase {
@@ -234,7 +239,7 @@ TEST_F(Generation, LowScaleNotesGoToTheBassStaffInTheTrebleVoice)
         EXPECT_EQ(item(1, i).note()->record().clef, notation::BassClef) << i;
     EXPECT_EQ(item(1, 4).note()->record().clef, notation::TrebleClef);
     for (int i = 1; i <= 85; ++i)
-        EXPECT_EQ(item(2, i).kind(), ItemKind::None);
+        EXPECT_EQ(item(2, i).kind(), practice::ItemKind::None);
 }
 
 TEST_F(Generation, ScalesOnBothStavesTurnIntoOctavesWhereANoteWouldLeaveItsStaff)
@@ -248,14 +253,14 @@ TEST_F(Generation, ScalesOnBothStavesTurnIntoOctavesWhereANoteWouldLeaveItsStaff
         const int bass = 45 + step;
         if (bass > 67) {
             ++octaves;
-            ASSERT_EQ(item(1, i).kind(), ItemKind::Interval) << i;
+            ASSERT_EQ(item(1, i).kind(), practice::ItemKind::Interval) << i;
             EXPECT_EQ(item(1, i).interval()->getKind(), 15);
             EXPECT_EQ(item(1, i).interval()->record().clef, notation::TrebleClef);
             EXPECT_EQ(item(1, i).interval()->record().root, bass);
-            EXPECT_EQ(item(2, i).kind(), ItemKind::None);
+            EXPECT_EQ(item(2, i).kind(), practice::ItemKind::None);
         } else {
-            ASSERT_EQ(item(1, i).kind(), ItemKind::Note) << i;
-            ASSERT_EQ(item(2, i).kind(), ItemKind::Note) << i;
+            ASSERT_EQ(item(1, i).kind(), practice::ItemKind::Note) << i;
+            ASSERT_EQ(item(2, i).kind(), practice::ItemKind::Note) << i;
             EXPECT_EQ(pitchAt(1, i), 57 + step);
             EXPECT_EQ(pitchAt(2, i), bass);
         }
@@ -272,8 +277,8 @@ TEST_F(Generation, ProgressionTwoFiveOneWithLabelsAndBassBelowTheChord)
         const int degree = Degrees[(i - 1) % 3];
         const SheetItem& chord = item(1, i);
         const SheetItem& bass = item(2, i);
-        ASSERT_EQ(chord.kind(), ItemKind::Chord) << i;
-        ASSERT_EQ(bass.kind(), ItemKind::Interval) << i;
+        ASSERT_EQ(chord.kind(), practice::ItemKind::Chord) << i;
+        ASSERT_EQ(bass.kind(), practice::ItemKind::Interval) << i;
         EXPECT_EQ(notation::WhiteKeyNumbers[static_cast<std::size_t>(
                       notation::pitchClassOf(chord.chord()->getRoot()))],
                   degree);
@@ -299,8 +304,37 @@ TEST_F(Generation, ADebugProgressionStopsAfterItsFirstQuestionWithADiagnostic)
     prepare(5, 0, 0, {}, {}, 1);
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_NE(messages.messages()[0].find("*************"), std::string::npos);
-    EXPECT_EQ(item(1, 1).kind(), ItemKind::Chord);
-    EXPECT_EQ(item(1, 2).kind(), ItemKind::None);
+    EXPECT_EQ(item(1, 1).kind(), practice::ItemKind::Chord);
+    EXPECT_EQ(item(1, 2).kind(), practice::ItemKind::None);
+}
+
+TEST_F(Generation, TheStaffDrawsTheQuestionsTheRunGenerated)
+{
+    struct Case {
+        std::uint8_t kind, clef;
+        std::int32_t key;
+        std::int32_t progression, scaleVariant;
+    };
+    const Case cases[] = {{0, 2, 0, 0, 0},  {1, 1, 9, 0, 0}, {2, 2, 3, 0, 0}, {3, 0, 6, 0, 0},
+                          {4, 2, 11, 0, 0}, {5, 0, 4, 3, 0}, {6, 2, 2, 0, 2}, {7, 1, 5, 0, 1}};
+    for (const Case& c : cases) {
+        clock.advanceMs(17);
+        prepare(c.kind, c.clef, c.key, kinds({1, 4, 8, 12, 15}), kinds({1, 2, 9, 11}),
+                c.progression, c.scaleVariant);
+        const auto& questions = session->questions();
+        ASSERT_EQ(questions.size(), session->questionCount());
+        for (std::size_t i = 0; i < questions.size(); ++i)
+            for (int voice = 1; voice <= 2; ++voice) {
+                const practice::QuestionVoice& v = questions[i].voices[voice - 1];
+                const SheetItem& drawn = item(voice, static_cast<int>(i + 1));
+                ASSERT_EQ(drawn.kind(), v.kind) << "kind " << int(c.kind) << ", question " << i + 1;
+                music::PitchSet expected = 0;
+                for (const int p : v.pitches())
+                    music::includePitch(expected, p);
+                EXPECT_EQ(drawn.pitchSet, expected)
+                    << "kind " << int(c.kind) << ", question " << i + 1 << ", voice " << voice;
+            }
+    }
 }
 
 } // namespace

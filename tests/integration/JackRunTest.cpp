@@ -110,7 +110,7 @@ TEST_F(JackRun, NoteOffsWithAReleaseVelocityFinishTheRunAndKeepItsBestTime)
             continue;
         const int q = session.askedQuestion();
         const SheetItem& item = session.slot(1, q);
-        ASSERT_EQ(item.kind(), ItemKind::Note) << q;
+        ASSERT_EQ(item.kind(), practice::ItemKind::Note) << q;
         const auto pitch = static_cast<std::uint8_t>(item.note()->getPitch());
         const int before = answers();
         keyboard.send(std::vector<std::uint8_t>{0x90, pitch, 96});

@@ -46,9 +46,9 @@ TEST(Keys, SpellEveryPitchOnTheirSideAndSoundIt)
         const char* name;
     };
     const Case cases[] = {
-        {0, 61, "Db4"},  {0, 66, "Gb4"}, {2, 61, "C#4"},  {2, 66, "F#4"}, {11, 70, "A#4"},
-        {5, 70, "Bb4"},  {6, 71, "Cb5"}, {6, 59, "Cb4"},  {6, 66, "Gb4"}, {7, 64, "E4"},
-        {3, 63, "Eb4"},  {9, 56, "G#3"}, {1, 36, "C2"},   {4, 87, "D#6"},
+        {0, 61, "Db4"}, {0, 66, "Gb4"}, {2, 61, "C#4"}, {2, 66, "F#4"}, {11, 70, "A#4"},
+        {5, 70, "Bb4"}, {6, 71, "Cb5"}, {6, 59, "Cb4"}, {6, 66, "Gb4"}, {7, 64, "E4"},
+        {3, 63, "Eb4"}, {9, 56, "G#3"}, {1, 36, "C2"},  {4, 87, "D#6"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(music::spelledName(music::spellInKey(c.signature, c.pitch)), c.name)
@@ -130,12 +130,12 @@ TEST(Clefs, PlaceNotesOnTheirLinesAndLedgerLines)
         int ledgers;
     };
     const Case cases[] = {
-        {Clef::Treble, {Letter::E, 0, 4}, -4, 0}, {Clef::Treble, {Letter::F, 0, 5}, 4, 0},
-        {Clef::Treble, {Letter::C, 0, 4}, -6, -1}, {Clef::Treble, {Letter::A, 0, 5}, 6, 1},
-        {Clef::Treble, {Letter::B, 0, 5}, 7, 1},   {Clef::Treble, {Letter::E, 0, 6}, 10, 3},
+        {Clef::Treble, {Letter::E, 0, 4}, -4, 0},   {Clef::Treble, {Letter::F, 0, 5}, 4, 0},
+        {Clef::Treble, {Letter::C, 0, 4}, -6, -1},  {Clef::Treble, {Letter::A, 0, 5}, 6, 1},
+        {Clef::Treble, {Letter::B, 0, 5}, 7, 1},    {Clef::Treble, {Letter::E, 0, 6}, 10, 3},
         {Clef::Treble, {Letter::F, 0, 3}, -10, -3}, {Clef::Bass, {Letter::G, 0, 2}, -4, 0},
-        {Clef::Bass, {Letter::A, 0, 3}, 4, 0},     {Clef::Bass, {Letter::C, 0, 4}, 6, 1},
-        {Clef::Bass, {Letter::C, 0, 2}, -8, -2},   {Clef::Bass, {Letter::D, 1, 3}, 0, 0},
+        {Clef::Bass, {Letter::A, 0, 3}, 4, 0},      {Clef::Bass, {Letter::C, 0, 4}, 6, 1},
+        {Clef::Bass, {Letter::C, 0, 2}, -8, -2},    {Clef::Bass, {Letter::D, 1, 3}, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(music::stepsAboveMiddleLine(c.clef, c.written), c.steps)
@@ -152,8 +152,8 @@ TEST(Clefs, TheStaffDrawsEachSpelledNoteWhereItsClefPutsIt)
     // the music values put the key's spelling of it.
     for (const Clef clef : {Clef::Treble, Clef::Bass}) {
         const int staffClef = music::clefInfo(clef).staffNumber;
-        const float middleC = staffClef == notation::TrebleClef ? notation::TrebleMiddleC
-                                                                : notation::BassMiddleC;
+        const float middleC =
+            staffClef == notation::TrebleClef ? notation::TrebleMiddleC : notation::BassMiddleC;
         const int cSteps = music::stepsAboveMiddleLine(clef, {Letter::C, 0, 4});
         for (int s = 0; s < music::SignatureCount; ++s)
             for (int p = 36; p <= 88; ++p) {

@@ -425,5 +425,31 @@ TEST_F(IntervalTest, DebugInfoOfTheMajorThirdOnMiddleC)
                                                  "Ledger Left:  [270] \r\n");
 }
 
+TEST_F(IntervalTest, TheStaffTakesExactlyTheRootsWhoseSpellingCanBeWritten)
+{
+    // The generator picks roots by the music values' spelling; the staff
+    // must draw every root they accept and refuse every other.
+    for (int key = 0; key < SignatureCount; ++key)
+        for (const int clef : {T, B})
+            for (int kind = 1; kind <= IntervalKindCount; ++kind) {
+                const int low = clef == T ? staff.trebleLow : staff.bassLow;
+                const int high = clef == T ? staff.trebleHigh : staff.bassHigh;
+                const int semitones = IntervalKinds[static_cast<std::size_t>(kind)].semitones;
+                for (int r = low; r + semitones <= high; ++r) {
+                    if (!music::inScale(key, r))
+                        continue;
+                    bool drawn = true;
+                    try {
+                        TInterval(staff, key, clef, kind, r);
+                    } catch (const std::invalid_argument&) {
+                        drawn = false;
+                    }
+                    EXPECT_EQ(music::intervalWritable(key, kind, r), drawn)
+                        << "key " << key << ", clef " << clef << ", kind " << kind << ", root "
+                        << r;
+                }
+            }
+}
+
 } // namespace
 } // namespace notation

@@ -309,7 +309,8 @@ QImage sessionPicture(const gfx::TBitmap32List& sprites, std::uint8_t kind, std:
     // Mark the oldest two as answered, right and wrong, as the judge would.
     session.setPointerMark(session.firstOnStaff(), engine::RightSprite);
     session.setPointerMark(session.firstOnStaff() + 1, engine::WrongSprite);
-    engine::SessionProbe::keys(session).press(60, practice::KeySource::Midi, 0);
+    engine::SessionProbe::keys(session).press(60, practice::KeySource::Midi, 0,
+                                              session.askedQuestion());
     session.setPointerMark(session.firstOnStaff() + 1, engine::WrongSprite); // eye on the next
     gfx::TBitmap32 out;
     image.compose(out);

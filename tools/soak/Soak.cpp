@@ -604,16 +604,17 @@ private:
             Question& qu = question(q);
             for (int v = 1; v <= 2; ++v) {
                 const engine::SheetItem& it = item(v, q);
-                if (it.kind() == engine::ItemKind::None)
+                if (it.kind() == practice::ItemKind::None)
                     continue;
                 qu.pitches |= it.pitchSet;
                 qu.keysNeeded += it.keysNeeded;
                 if (clefSetting != 2 && clefSetting + 1 != v)
                     continue;
                 const int type = static_cast<int>(it.kind()) + 1;
-                const int id = it.kind() == engine::ItemKind::Note ? it.note()->getPitchClass()
-                               : it.kind() == engine::ItemKind::Interval ? it.interval()->getKind()
-                                                                         : it.chord()->getKind();
+                const int id = it.kind() == practice::ItemKind::Note ? it.note()->getPitchClass()
+                               : it.kind() == practice::ItemKind::Interval
+                                   ? it.interval()->getKind()
+                                   : it.chord()->getKind();
                 const std::pair<int, int> scored{type, id};
                 if (qu.units == 0 || qu.scored[0] != scored)
                     qu.scored[static_cast<std::size_t>(qu.units++)] = scored;

@@ -1,0 +1,180 @@
+// A run's questions as values: what each exercise asks, from settings and a
+// seed, with no staff, sprites or clock.
+
+#include "music/Intervals.h"
+#include "music/Key.h"
+#include "practice/Generate.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+namespace practice {
+namespace {
+
+KindFilter kinds(std::initializer_list<int> ks)
+{
+    KindFilter f;
+    for (const int k : ks)
+        f.set(static_cast<std::size_t>(k));
+    return f;
+}
+
+constexpr StaffRanges Ranges{}; // the main window's: treble F3..E6, bass C2..G4
+
+bool onItsStaff(const QuestionVoice& v)
+{
+    const std::vector<int> p = v.pitches();
+    const int low = v.staff == TrebleStaff ? Ranges.trebleLow : Ranges.bassLow;
+    const int high = v.staff == TrebleStaff ? Ranges.trebleHigh : Ranges.bassHigh;
+    return !p.empty() && p.front() >= low && p.back() <= high;
+}
+
+TEST(Generate, TheSameSettingsAndSeedGiveTheSameQuestions)
+{
+    const RunSettings run{.kind = ExerciseKind::Mixed,
+                          .key = 4,
+                          .clef = ClefSetting::Both,
+                          .intervalFilter = kinds({3, 8, 12}),
+                          .chordFilter = kinds({1, 2, 9})};
+    const auto a = generateQuestions(run, 1234, Ranges);
+    EXPECT_EQ(a, generateQuestions(run, 1234, Ranges));
+    EXPECT_NE(a, generateQuestions(run, 1235, Ranges));
+    ASSERT_EQ(a.size(), 100u);
+    std::set<ItemKind> seen;
+    for (const Question& q : a) {
+        const int used = static_cast<int>(q.voices[0].kind != ItemKind::None) +
+                         static_cast<int>(q.voices[1].kind != ItemKind::None);
+        ASSERT_EQ(used, 1) << "one staff per question";
+        const QuestionVoice& v = q.voices[0].kind != ItemKind::None ? q.voices[0] : q.voices[1];
+        EXPECT_EQ(v.staff, q.voices[0].kind != ItemKind::None ? TrebleStaff : BassStaff);
+        EXPECT_TRUE(onItsStaff(v));
+        seen.insert(v.kind);
+        if (v.kind == ItemKind::Interval)
+            EXPECT_TRUE(run.intervalFilter.test(static_cast<std::size_t>(v.intervalKind)));
+        if (v.kind == ItemKind::Chord)
+            EXPECT_TRUE(run.chordFilter.test(static_cast<std::size_t>(v.chordKind)));
+        if (v.kind != ItemKind::Note) // notes of a mixed run may leave the key
+            EXPECT_TRUE(music::inScale(run.key, v.pitch));
+    }
+    EXPECT_EQ(seen.size(), 3u) << "notes, intervals and chords all come";
+}
+
+TEST(Generate, NotesStayInTheirKeyOnlyWhenAsked)
+{
+    for (const std::uint8_t option : {std::uint8_t{1}, std::uint8_t{0}}) {
+        const RunSettings run{.kind = ExerciseKind::NotesInKey,
+                              .key = 1,
+                              .clef = ClefSetting::Bass,
+                              .noteOption = option};
+        int outside = 0;
+        for (const Question& q : generateQuestions(run, 99, Ranges)) {
+            ASSERT_EQ(q.voices[1].kind, ItemKind::Note);
+            EXPECT_TRUE(onItsStaff(q.voices[1]));
+            outside += music::inScale(1, q.voices[1].pitch) ? 0 : 1;
+        }
+        if (option != 0)
+            EXPECT_EQ(outside, 0);
+        else
+            EXPECT_GT(outside, 0);
+    }
+    // Notes in C are in C whatever key the settings carry.
+    const RunSettings inC{.kind = ExerciseKind::NotesInC, .key = 6, .clef = ClefSetting::Treble};
+    for (const Question& q : generateQuestions(inC, 5, Ranges))
+        EXPECT_TRUE(music::inScale(0, q.voices[0].pitch)) << q.voices[0].pitch;
+}
+
+TEST(Generate, IntervalsAreWrittenWithSignsThereAre)
+{
+    // B major offers A sharp, which carries no augmented sixth (F triple
+    // sharp); every other root of its scale does.
+    const RunSettings run{.kind = ExerciseKind::Intervals,
+                          .key = 11,
+                          .clef = ClefSetting::Treble,
+                          .intervalFilter = kinds({12})};
+    for (std::uint32_t seed = 0; seed < 20; ++seed)
+        for (const Question& q : generateQuestions(run, seed, Ranges)) {
+            EXPECT_NE(q.voices[0].pitch % 12, 10);
+            EXPECT_TRUE(onItsStaff(q.voices[0]));
+        }
+}
+
+TEST(Generate, AProgressionFollowsItsDegreesOverABassBelowTheChord)
+{
+    const RunSettings run{.kind = ExerciseKind::Progression, .key = 7, .progression = 5};
+    const auto questions = generateQuestions(run, 77, Ranges);
+    ASSERT_EQ(questions.size(), questionCountOf(run));
+    const auto& row = Progressions[5];
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+        const Question& q = questions[i];
+        EXPECT_EQ(q.degree, row[i % static_cast<std::size_t>(ProgressionLengths[5])]);
+        const QuestionVoice& chord = q.voices[0];
+        const QuestionVoice& bass = q.voices[1];
+        ASSERT_EQ(chord.kind, ItemKind::Chord);
+        ASSERT_EQ(bass.kind, ItemKind::Interval);
+        EXPECT_EQ(chord.degree, q.degree);
+        EXPECT_EQ(music::WhiteKeyNumbers[static_cast<std::size_t>(
+                      music::stepAboveTonic(run.key, chord.pitch))],
+                  q.degree);
+        EXPECT_TRUE(onItsStaff(chord));
+        EXPECT_TRUE(onItsStaff(bass));
+        EXPECT_EQ(music::pitchClassOf(bass.pitch), music::pitchClassOf(chord.pitch))
+            << "the bass stands on the chord's root";
+        EXPECT_LT(bass.pitches().back(), chord.pitches().front());
+        EXPECT_LT(bass.pitches().back(), Ranges.bassHigh);
+    }
+}
+
+TEST(Generate, ScalesGoUpAndDownOnTheStavesAsked)
+{
+    // D major over two octaves on both staves: the tonic of each half, and
+    // the steps out of the treble staff's reach written as bass octaves.
+    const RunSettings run{.kind = ExerciseKind::MajorScales,
+                          .key = 2,
+                          .clef = ClefSetting::Both,
+                          .scaleVariant = 2};
+    const auto questions = generateQuestions(run, 0, Ranges);
+    ASSERT_EQ(questions.size(), 85u);
+    EXPECT_EQ(questions[0].pitches(), (std::vector<int>{38, 50}));
+    EXPECT_EQ(questions[0].voices[1].kind, ItemKind::Interval);
+    EXPECT_EQ(questions[14].pitches(), (std::vector<int>{62, 74}));
+    EXPECT_EQ(questions[14].voices[0].kind, ItemKind::Note);
+    EXPECT_EQ(questions[14].voices[1].kind, ItemKind::Note);
+    for (const Question& q : questions)
+        for (const int p : q.pitches())
+            EXPECT_TRUE(music::inScale(2, p)) << p;
+    // A minor scale in the relative minor: E minor in G major's signature.
+    const RunSettings minor{.kind = ExerciseKind::MinorScales,
+                            .key = 7,
+                            .clef = ClefSetting::Treble,
+                            .scaleVariant = 1};
+    EXPECT_EQ(generateQuestions(minor, 0, Ranges)[0].pitches(), std::vector<int>{64});
+}
+
+TEST(Generate, TheDrillAsksItsNotesInOrderOnTheStaffAPianistReadsThemOn)
+{
+    RunSettings run{.kind = ExerciseKind::WeakSpots, .clef = ClefSetting::Both};
+    for (int i = 0; i < 100; ++i)
+        run.drillPitches.push_back(i % 2 == 0 ? 60 : 59);
+    const auto questions = generateQuestions(run, 0, Ranges);
+    EXPECT_EQ(questions[0].voices[0], (QuestionVoice{.kind = ItemKind::Note,
+                                                     .staff = TrebleStaff,
+                                                     .pitch = 60,
+                                                     .inKeyOnly = true}));
+    EXPECT_EQ(questions[1].voices[1].pitch, 59);
+    EXPECT_EQ(questions[1].voices[1].staff, BassStaff);
+}
+
+TEST(Generate, AChordThatFitsNowhereIsRefused)
+{
+    // A staff reaching from C4 to E flat 4 holds no major triad.
+    const RunSettings run{.kind = ExerciseKind::Chords,
+                          .clef = ClefSetting::Treble,
+                          .chordFilter = kinds({1})};
+    EXPECT_THROW(generateQuestions(run, 0, StaffRanges{.trebleLow = 60, .trebleHigh = 63}),
+                 std::invalid_argument);
+}
+
+} // namespace
+} // namespace practice
