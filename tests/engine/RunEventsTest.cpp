@@ -102,14 +102,16 @@ TEST_F(RunEvents, AListenerHearsAWholeRunInOrder)
         EXPECT_LT(entered, asked) << q;
         EXPECT_LT(asked, judged) << q;
         EXPECT_LT(judged, left) << q;
-        if (i > 1)
+        if (i > 1) {
             EXPECT_LT(heard.at("entered " + std::to_string(i - 1)), entered) << q;
+        }
     }
     // What the listener is handed is what was asked and given.
     for (const practice::ScoredQuestion& s : heard.scored) {
         ASSERT_EQ(s.questionPitches.size(), 1u);
-        if (s.answered)
+        if (s.answered) {
             EXPECT_EQ(s.answerPitches.front() == s.questionPitches.front(), s.right);
+        }
     }
 }
 

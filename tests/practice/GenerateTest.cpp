@@ -51,12 +51,15 @@ TEST(Generate, TheSameSettingsAndSeedGiveTheSameQuestions)
         EXPECT_EQ(v.staff, q.voices[0].kind != ItemKind::None ? TrebleStaff : BassStaff);
         EXPECT_TRUE(onItsStaff(v));
         seen.insert(v.kind);
-        if (v.kind == ItemKind::Interval)
+        if (v.kind == ItemKind::Interval) {
             EXPECT_TRUE(run.intervalFilter.test(static_cast<std::size_t>(v.intervalKind)));
-        if (v.kind == ItemKind::Chord)
+        }
+        if (v.kind == ItemKind::Chord) {
             EXPECT_TRUE(run.chordFilter.test(static_cast<std::size_t>(v.chordKind)));
-        if (v.kind != ItemKind::Note) // notes of a mixed run may leave the key
+        }
+        if (v.kind != ItemKind::Note) { // notes of a mixed run may leave the key
             EXPECT_TRUE(music::inScale(run.key, v.pitch));
+        }
     }
     EXPECT_EQ(seen.size(), 3u) << "notes, intervals and chords all come";
 }
@@ -74,10 +77,11 @@ TEST(Generate, NotesStayInTheirKeyOnlyWhenAsked)
             EXPECT_TRUE(onItsStaff(q.voices[1]));
             outside += music::inScale(1, q.voices[1].pitch) ? 0 : 1;
         }
-        if (option != 0)
+        if (option != 0) {
             EXPECT_EQ(outside, 0);
-        else
+        } else {
             EXPECT_GT(outside, 0);
+        }
     }
     // Notes in C are in C whatever key the settings carry.
     const RunSettings inC{.kind = ExerciseKind::NotesInC, .key = 6, .clef = ClefSetting::Treble};
