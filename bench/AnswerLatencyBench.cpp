@@ -1,16 +1,16 @@
 // From a note-on handed to the Loopback keyboard to the right mark being on
 // the composed staff picture: the device's thread, the callback, the ring,
-// the Qt notification, mid_OnInput, the judging and one compose. Reported
+// the Qt notification, takeMidiInput, the judging and one compose. Reported
 // as the median and the 99th percentile, in microseconds. The same for a
 // click on the piano picture.
 
-#include "engine/testing/SessionProbe.h"
-#include "engine/uSheetMusic.h"
+#include "engine/PracticeRun.h"
+#include "engine/testing/RunProbe.h"
 #include "platform/midi/LoopbackMidiService.h"
 #include "platform/qt/QtNotifyTarget.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/Recorders.h"
-#include "resources/uResources.h"
+#include "resources/SpritePack.h"
 #include "shell/uPiano.h"
 
 #include <QCoreApplication>
@@ -36,13 +36,13 @@ struct ScaleRun {
         : folder(std::filesystem::temp_directory_path() / name)
     {
         std::filesystem::create_directories(folder);
-        session = std::make_unique<engine::TSheetMusic>(staff, progress, wait, messages, keyboard,
+        session = std::make_unique<engine::PracticeRun>(staff, progress, wait, messages, keyboard,
                                                         targets, folder);
         session->prepareRun(practice::RunSettings{.kind = practice::ExerciseKind::MajorScales,
                                                   .key = 0,
                                                   .clef = practice::ClefSetting::Treble,
                                                   .scaleVariant = 1});
-        session->Go();
+        session->enterFirstQuestion();
     }
     ~ScaleRun()
     {
@@ -52,29 +52,29 @@ struct ScaleRun {
     ScaleRun(const ScaleRun&) = delete;
     ScaleRun& operator=(const ScaleRun&) = delete;
 
-    static const resources::TKeyResources& pack()
+    static const resources::SpritePack& pack()
     {
-        static const resources::TKeyResources sprites(TESSALY_DATA_DIR);
+        static const resources::SpritePack sprites(TESSALY_DATA_DIR);
         return sprites;
     }
 
     std::filesystem::path folder;
     platform::testing::FakeClock clock;
-    gfx::TImage32 image;
-    notation::TMusicalStaff staff{image, pack().imgVorlanta, clock, 2, 2};
+    gfx::Image32 image;
+    notation::Staff staff{image, pack().imgVorlanta, clock, 2, 2};
     platform::testing::RecordingTextLabel progress, wait;
     platform::testing::RecordingMessageBoxes messages;
     platform::midi::LoopbackMidiService keyboard{{{"Keys"}}};
     platform::qt::QtNotifyTargets targets;
-    std::unique_ptr<engine::TSheetMusic> session;
+    std::unique_ptr<engine::PracticeRun> session;
 };
 
 void BM_NoteOnToRightMark(benchmark::State& state)
 {
     ScaleRun run("tessaly-answer-bench");
-    engine::TSheetMusic& session = *run.session;
+    engine::PracticeRun& session = *run.session;
     std::vector<double> latencies;
-    gfx::TBitmap32 picture;
+    gfx::Bitmap32 picture;
     for (auto _ : state) {
         const auto start = Clock::now();
         run.keyboard.send(0, {0x90, 60, 100});
@@ -86,9 +86,9 @@ void BM_NoteOnToRightMark(benchmark::State& state)
 
         // Ask question 1 again, without a release, for the next round.
         state.PauseTiming();
-        engine::SessionProbe::keys(session).releaseAll();
-        engine::SessionProbe::answered(session) = false;
-        engine::SessionProbe::verdict(session, 1) = practice::Verdict::None;
+        engine::RunProbe::keys(session).releaseAll();
+        engine::RunProbe::answered(session) = false;
+        engine::RunProbe::verdict(session, 1) = practice::Verdict::None;
         session.setPointerMark(1, engine::PointerSprite);
         state.ResumeTiming();
     }
@@ -102,15 +102,15 @@ BENCHMARK(BM_NoteOnToRightMark)->Iterations(2000)->Unit(benchmark::kMicrosecond)
 void BM_PianoReleaseToRightMark(benchmark::State& state)
 {
     ScaleRun run("tessaly-piano-bench");
-    engine::TSheetMusic& session = *run.session;
-    gfx::TImage32 pianoImage;
+    engine::PracticeRun& session = *run.session;
+    gfx::Image32 pianoImage;
     shell::TPiano piano(pianoImage, ScaleRun::pack().imgVorlanta);
 
     // Middle of the C key in the second octave, on the white part.
     constexpr int X = 150;
     constexpr int Y = 60;
     std::vector<double> latencies;
-    gfx::TBitmap32 picture;
+    gfx::Bitmap32 picture;
     for (auto _ : state) {
         state.PauseTiming();
         piano.imgPianoMouseDown(session, X, Y);
@@ -128,10 +128,10 @@ void BM_PianoReleaseToRightMark(benchmark::State& state)
 
         // Ask question 1 again for the next round.
         state.PauseTiming();
-        engine::SessionProbe::asked(session) = 1;
-        engine::SessionProbe::lastAnswered(session) = 0;
-        engine::SessionProbe::answered(session) = false;
-        engine::SessionProbe::verdict(session, 1) = practice::Verdict::None;
+        engine::RunProbe::asked(session) = 1;
+        engine::RunProbe::lastAnswered(session) = 0;
+        engine::RunProbe::answered(session) = false;
+        engine::RunProbe::verdict(session, 1) = practice::Verdict::None;
         session.setPointerMark(1, engine::PointerSprite);
         state.ResumeTiming();
     }

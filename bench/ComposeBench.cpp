@@ -21,9 +21,9 @@
 
 namespace {
 
-gfx::TBitmap32 sprite(int w, int h)
+gfx::Bitmap32 sprite(int w, int h)
 {
-    gfx::TBitmap32 b(w, h);
+    gfx::Bitmap32 b(w, h);
     // A round head: opaque inside, soft edge, transparent outside.
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -38,13 +38,13 @@ gfx::TBitmap32 sprite(int w, int h)
     return b;
 }
 
-void fillStaff(gfx::TImage32& image, int hidden, int visible)
+void fillStaff(gfx::Image32& image, int hidden, int visible)
 {
-    image.bitmap().assign(gfx::TBitmap32(313, 300, gfx::color32(255, 255, 255)));
-    const gfx::TBitmap32 head = sprite(14, 41);
+    image.bitmap().assign(gfx::Bitmap32(313, 300, gfx::color32(255, 255, 255)));
+    const gfx::Bitmap32 head = sprite(14, 41);
     gfx::UpdateBracket bracket(image);
     for (int i = 0; i < hidden + visible; ++i) {
-        gfx::TBitmapLayer& layer = image.addLayer();
+        gfx::BitmapLayer& layer = image.addLayer();
         layer.setBitmap(head);
         const float left = 30.0f + static_cast<float>((i * 13) % 260);
         const float top = 20.0f + static_cast<float>((i * 7) % 200);
@@ -55,9 +55,9 @@ void fillStaff(gfx::TImage32& image, int hidden, int visible)
 
 void BM_ComposeStaff(benchmark::State& state)
 {
-    gfx::TImage32 image;
+    gfx::Image32 image;
     fillStaff(image, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    gfx::TBitmap32 out;
+    gfx::Bitmap32 out;
     for (auto _ : state) {
         image.compose(out);
         benchmark::DoNotOptimize(out.bits().data());
@@ -73,15 +73,15 @@ BENCHMARK(BM_ComposeStaff)
 // one bracket, then compose once.
 void BM_MoveAndCompose(benchmark::State& state)
 {
-    gfx::TImage32 image;
+    gfx::Image32 image;
     fillStaff(image, 1000, 20);
-    gfx::TBitmap32 out;
+    gfx::Bitmap32 out;
     image.setOnChange([&] { image.compose(out); });
     float dx = -5;
     for (auto _ : state) {
         gfx::UpdateBracket bracket(image);
         for (int i = 1000; i < 1020; ++i) {
-            gfx::TBitmapLayer& layer = image.layer(i);
+            gfx::BitmapLayer& layer = image.layer(i);
             gfx::FloatRect r = layer.location();
             r.left += dx;
             r.right += dx;
@@ -97,7 +97,7 @@ BENCHMARK(BM_MoveAndCompose)->Unit(benchmark::kMicrosecond);
 // layer's position rounded to whole pixels, as ours does, onto a
 // premultiplied image of the same size: blended layers source-over with
 // their master alpha as the opacity, opaque ones copied.
-QImage toQImage(const gfx::TBitmap32& b)
+QImage toQImage(const gfx::Bitmap32& b)
 {
     QImage image(b.width(), b.height(), QImage::Format_ARGB32);
     for (int y = 0; y < b.height(); ++y)
@@ -108,13 +108,13 @@ QImage toQImage(const gfx::TBitmap32& b)
 
 class QtPicture {
 public:
-    explicit QtPicture(const gfx::TImage32& image)
+    explicit QtPicture(const gfx::Image32& image)
         : background_(toQImage(image.bitmap())),
           out_(background_.size(), QImage::Format_ARGB32_Premultiplied)
     {
         for (int i = 0; i < image.layerCount(); ++i) {
-            const gfx::TBitmapLayer& layer = image.layer(i);
-            const gfx::TBitmap32& b = layer.bitmap();
+            const gfx::BitmapLayer& layer = image.layer(i);
+            const gfx::Bitmap32& b = layer.bitmap();
             const auto density = static_cast<float>(image.density());
             layers_.push_back(
                 {toQImage(b),
@@ -161,10 +161,10 @@ private:
 // staff with a thousand hidden layers, -2 its background alone; 0, 3 and 5
 // are the main window's staff forty ticks into a run of single notes,
 // chords and chord progressions: the real sprites where the run left them.
-void composeSideBySide(benchmark::State& state, const gfx::TImage32& image)
+void composeSideBySide(benchmark::State& state, const gfx::Image32& image)
 {
     QtPicture qt(image);
-    gfx::TBitmap32 out;
+    gfx::Bitmap32 out;
     std::vector<double> ours;
     std::vector<double> theirs;
     const auto timed = [](auto&& work) {
@@ -203,7 +203,7 @@ void composeSideBySide(benchmark::State& state, const gfx::TImage32& image)
 void BM_ComposeSideBySide(benchmark::State& state)
 {
     std::optional<bench::SessionSetup> run;
-    gfx::TImage32 madeUp;
+    gfx::Image32 madeUp;
     const auto which = state.range(0);
     if (which == -1) {
         fillStaff(madeUp, 1000, 20);

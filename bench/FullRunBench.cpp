@@ -105,7 +105,7 @@ void BM_HundredNoteRun(benchmark::State& state)
 
         const double cpuBefore = cpuSeconds();
         QTest::mouseClick(window->bStart, Qt::LeftButton);
-        engine::TSheetMusic& sheet = *window->vars.sheetMusic;
+        engine::PracticeRun& sheet = *window->vars.sheetMusic;
         int answered = 0;
         int lastAsked = -1;
         for (int t = 0; t < 20'000 && window->bStart->text() != "Start"; ++t) {

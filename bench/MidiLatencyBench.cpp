@@ -4,7 +4,7 @@
 // the notification goes through the Qt adapter; the handler takes the
 // events. Reported as the median and the 99th percentile, in microseconds.
 
-#include "midi/MidiIn.h"
+#include "midi/MidiInput.h"
 #include "platform/qt/QtNotifyTarget.h"
 
 #include <QCoreApplication>
@@ -74,12 +74,12 @@ void BM_CallbackToHandler(benchmark::State& state)
     const auto gap = std::chrono::microseconds(state.range(0));
     DirectService service;
     platform::qt::QtNotifyTargets targets;
-    midi::TMidiInput in(service, targets);
+    midi::MidiInput in(service, targets);
     in.setSysexBufferCount(0);
     std::vector<Clock::time_point> sent(Events);
     std::vector<double> latencies;
     latencies.reserve(Events);
-    in.setOnMidiInput([&](midi::TMidiInput& sender) {
+    in.setOnMidiInput([&](midi::MidiInput& sender) {
         const auto now = Clock::now();
         while (sender.pendingEvents() > 0) {
             const auto e = sender.takeEvent();

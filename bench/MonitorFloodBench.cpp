@@ -112,7 +112,7 @@ void appendRound(std::vector<std::uint8_t>& bytes, int n)
 constexpr int MessagesPerRound = 10;
 
 // The pitch of the note being asked, or -1.
-int askedPitch(const engine::TSheetMusic& sheet)
+int askedPitch(const engine::PracticeRun& sheet)
 {
     int pitch = -1;
     for (int v = 1; v <= 2 && sheet.askedQuestion() >= 1; ++v) {
@@ -148,14 +148,14 @@ void BM_FloodWithTheMonitorOpen(benchmark::State& state)
             state.SkipWithError("the main window was not shown");
             break;
         }
-        engine::TSheetMusic& sheet = *window->vars.sheetMusic;
+        engine::PracticeRun& sheet = *window->vars.sheetMusic;
         QTest::mouseClick(window->midiPanel->monitor, Qt::LeftButton);
         shell::MidiMonitor& monitor = *window->midiMonitor;
         monitor.realTime->setChecked(realTimeShown);
         int overflows = 0;
-        sheet.midiInput().setOnOverflow([&](midi::TMidiInput& sender) {
+        sheet.midiInput().setOnOverflow([&](midi::MidiInput& sender) {
             ++overflows;
-            sheet.mid_OnOverflow(sender);
+            sheet.midiInputOverflowed(sender);
         });
         QTest::mouseClick(window->bStart, Qt::LeftButton);
         state.ResumeTiming();
@@ -173,9 +173,9 @@ void BM_FloodWithTheMonitorOpen(benchmark::State& state)
         double lastCpu = threadCpuMs();
         int drains = 0;
         double longestDrain = 0;
-        sheet.midiInput().setOnMidiInput([&](midi::TMidiInput& sender) {
+        sheet.midiInput().setOnMidiInput([&](midi::MidiInput& sender) {
             const Steady::time_point begin = Steady::now();
-            sheet.mid_OnInput(sender);
+            sheet.takeMidiInput(sender);
             ++drains;
             longestDrain =
                 std::max(longestDrain,

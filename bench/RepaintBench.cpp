@@ -40,7 +40,7 @@ void BM_StaffRepaintStraightPicture(benchmark::State& state)
 {
     bench::SessionSetup b;
     bench::fillStaff(b, 5);
-    gfx::TBitmap32 composed;
+    gfx::Bitmap32 composed;
     QImage backing(b.image.bitmap().width(), b.image.bitmap().height(),
                    QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {

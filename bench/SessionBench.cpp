@@ -17,12 +17,12 @@ using bench::SessionSetup;
 void BM_TickAndCompose(benchmark::State& state)
 {
     SessionSetup b;
-    gfx::TBitmap32 picture;
+    gfx::Bitmap32 picture;
     const auto kind = static_cast<std::uint8_t>(state.range(0));
     const auto prepare = [&] { bench::fillStaff(b, kind); };
     prepare();
     for (auto _ : state) {
-        b.session.Next();
+        b.session.advance();
         b.image.compose(picture);
         if (b.session.finished()) {
             state.PauseTiming();
@@ -72,7 +72,7 @@ void BM_ThousandRunsMemory(benchmark::State& state)
                                       .clef = static_cast<practice::ClefSetting>(run % 3)});
             b.session.start(0);
             for (int t = 0; t < 20; ++t)
-                b.session.Next();
+                b.session.advance();
             b.session.abandonRun();
             if (run == 0)
                 afterFirst = residentKb();

@@ -4,31 +4,30 @@
 // clock that never pauses, no MIDI device, and its score file in a scratch
 // folder.
 
-#include "engine/uSheetMusic.h"
+#include "engine/PracticeRun.h"
 #include "platform/midi/LoopbackMidiService.h"
 #include "platform/testing/HistoryFree.h"
 #include "platform/testing/QueuedNotifyTarget.h"
 #include "platform/testing/Recorders.h"
-#include "resources/uResources.h"
+#include "resources/SpritePack.h"
 
 #include <filesystem>
 #include <string>
 
 namespace bench {
 
-inline const gfx::TBitmap32List& sprites()
+inline const gfx::Bitmap32List& sprites()
 {
-    static const resources::TKeyResources pack(TESSALY_DATA_DIR);
+    static const resources::SpritePack pack(TESSALY_DATA_DIR);
     return pack.imgVorlanta;
 }
 
 // The sprites as a screen of `density` device pixels per logical one shows
 // them: the shipped 2x or 3x pack.
-inline const gfx::TBitmap32List& picturesAt(int density)
+inline const gfx::Bitmap32List& picturesAt(int density)
 {
-    static const gfx::TBitmap32List two = resources::readDensePack(TESSALY_DATA_DIR, 2, sprites());
-    static const gfx::TBitmap32List three =
-        resources::readDensePack(TESSALY_DATA_DIR, 3, sprites());
+    static const gfx::Bitmap32List two = resources::readDensePack(TESSALY_DATA_DIR, 2, sprites());
+    static const gfx::Bitmap32List three = resources::readDensePack(TESSALY_DATA_DIR, 3, sprites());
     return density == 2 ? two : density == 3 ? three : sprites();
 }
 
@@ -46,13 +45,13 @@ struct SessionSetup {
 
     std::filesystem::path folder;
     platform::testing::SteppingClock clock;
-    gfx::TImage32 image;
-    notation::TMusicalStaff staff;
+    gfx::Image32 image;
+    notation::Staff staff;
     platform::testing::CurrentTextLabel progress, wait;
     platform::testing::RecordingMessageBoxes messages;
     platform::midi::LoopbackMidiService midi;
     platform::testing::QueuedNotifyTargets targets;
-    engine::TSheetMusic session{staff, progress, wait, messages, midi, targets, folder};
+    engine::PracticeRun session{staff, progress, wait, messages, midi, targets, folder};
 };
 
 inline practice::KindFilter allKinds(int high)
@@ -74,9 +73,9 @@ inline void fillStaff(SessionSetup& b, std::uint8_t kind)
                                                .chordFilter = allKinds(14),
                                                .progression = 1,
                                                .scaleVariant = 1});
-    b.session.Go();
+    b.session.enterFirstQuestion();
     for (int t = 0; t < 40; ++t)
-        b.session.Next();
+        b.session.advance();
 }
 
 } // namespace bench

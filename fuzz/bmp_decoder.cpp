@@ -1,6 +1,6 @@
-// Any byte string must decode or fail with EBmpError.
+// Any byte string must decode or fail with BmpError.
 
-#include "resources/uBmp.h"
+#include "resources/Bmp.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     try {
         (void)resources::decodeBmp(std::span(data, size));
-    } catch (const resources::EBmpError&) {
+    } catch (const resources::BmpError&) {
     }
     return 0;
 }

@@ -5,7 +5,7 @@
 
 #include "TempFolder.h"
 #include "platform/testing/Recorders.h"
-#include "scores/uHighscore.h"
+#include "scores/ScoreStore.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     platform::testing::RecordingTextLabel caption;
     platform::testing::RecordingMessageBoxes messages;
-    scores::THighScore store(caption, messages, folder);
+    scores::ScoreStore store(caption, messages, folder);
 
     const auto loaded = scores::encodeScores(store.storedScores());
     bool sound = size >= ScoreFileSize;

@@ -119,7 +119,7 @@ std::string midiNoteName(int note)
     return std::string(Names[static_cast<std::size_t>(note % 12)]) + std::to_string(note / 12 - 1);
 }
 
-MidiMonitorLine describeMidiEvent(const midi::TMyMidiEvent& event)
+MidiMonitorLine describeMidiEvent(const midi::MidiEvent& event)
 {
     MidiMonitorLine line;
     line.timeMs = event.timeStamp;
@@ -237,7 +237,7 @@ void MidiPorts::setHandlers(Handler onInput, Handler onOverflow)
         wire(*v.input);
 }
 
-void MidiPorts::wire(midi::TMidiInput& input)
+void MidiPorts::wire(midi::MidiInput& input)
 {
     input.setOnMidiInput(onInput_);
     input.setOnOverflow(onOverflow_);
@@ -322,7 +322,7 @@ void MidiPorts::followVirtualPorts()
         });
         if (open)
             continue;
-        auto input = std::make_unique<midi::TMidiInput>(service_, targets_);
+        auto input = std::make_unique<midi::MidiInput>(service_, targets_);
         try {
             input->setVirtualPort(d, VirtualPortName);
             input->openDevice();
@@ -462,7 +462,7 @@ std::uint32_t MidiPorts::sinceCreated() const
                                           .count());
 }
 
-std::string MidiPorts::sender(const midi::TMidiInput& input, const std::string& fallback) const
+std::string MidiPorts::sender(const midi::MidiInput& input, const std::string& fallback) const
 {
     // JACK does not say which port a message came from, only which ports
     // are connected: with one, it came from that one.
@@ -478,7 +478,7 @@ std::string MidiPorts::sender(const midi::TMidiInput& input, const std::string& 
     return fallback;
 }
 
-void MidiPorts::record(const midi::TMidiInput& sender, const midi::TMyMidiEvent& event)
+void MidiPorts::record(const midi::MidiInput& sender, const midi::MidiEvent& event)
 {
     MidiMonitorLine line = describeMidiEvent(event);
     if (&sender == &device_) {

@@ -7,7 +7,7 @@
 //
 // Threads: every member on the GUI thread.
 
-#include "midi/MidiIn.h"
+#include "midi/MidiInput.h"
 #include "platform/IniFile.h"
 #include "platform/NotifyTarget.h"
 #include "platform/midi/MidiService.h"
@@ -78,13 +78,13 @@ MidiChoice readMidiChoice(const platform::IniFile& file);
 void writeMidiChoice(platform::IniFile& file, const MidiChoice& choice);
 
 // Decodes one event as the monitor shows it (without time and port).
-MidiMonitorLine describeMidiEvent(const midi::TMyMidiEvent& event);
+MidiMonitorLine describeMidiEvent(const midi::MidiEvent& event);
 // "C4" for 60, "F#2" for 42: scientific pitch names, sharps for black keys.
 std::string midiNoteName(int note);
 
 class MidiPorts {
 public:
-    using Handler = midi::TMidiInput::Handler;
+    using Handler = midi::MidiInput::Handler;
 
     // The most lines the monitor keeps; older ones go.
     static constexpr std::size_t MonitorLines = 500;
@@ -138,11 +138,11 @@ public:
     std::vector<std::string> virtualPorts() const;
 
     // The chosen device's input.
-    midi::TMidiInput& deviceInput() { return device_; }
-    const midi::TMidiInput& deviceInput() const { return device_; }
+    midi::MidiInput& deviceInput() { return device_; }
+    const midi::MidiInput& deviceInput() const { return device_; }
 
     // Keeps an event the session took from `sender` for the monitor.
-    void record(const midi::TMidiInput& sender, const midi::TMyMidiEvent& event);
+    void record(const midi::MidiInput& sender, const midi::MidiEvent& event);
     // The newest last.
     const std::deque<MidiMonitorLine>& monitor() const { return monitor_; }
     // Every message recorded so far; the activity light blinks when it grows.
@@ -158,7 +158,7 @@ public:
 private:
     struct VirtualInput {
         std::string driver;
-        std::unique_ptr<midi::TMidiInput> input;
+        std::unique_ptr<midi::MidiInput> input;
         std::uint32_t startedMs = 0;
     };
 
@@ -171,7 +171,7 @@ private:
     void followNotice();
     // The port a message on `input` came from, by the service; `fallback`
     // where it cannot tell.
-    std::string sender(const midi::TMidiInput& input, const std::string& fallback) const;
+    std::string sender(const midi::MidiInput& input, const std::string& fallback) const;
     void listDevices();
     void followVirtualPorts();
     void settle(bool listChanged, bool polled);
@@ -179,12 +179,12 @@ private:
     std::string wanted() const;
     void closeDevice();
     void openDevice(const std::string& name);
-    void wire(midi::TMidiInput& input);
+    void wire(midi::MidiInput& input);
     void updateStatus();
 
     platform::midi::MidiInService& service_;
     platform::NotifyTargetFactory& targets_;
-    midi::TMidiInput device_;
+    midi::MidiInput device_;
     std::vector<VirtualInput> virtual_;
     std::vector<std::string> drivers_;
     Handler onInput_;

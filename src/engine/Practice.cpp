@@ -1,8 +1,8 @@
 #include "engine/Practice.h"
 
-#include "notation/uChord.h"
-#include "notation/uInterval.h"
-#include "notation/uMusicalStaff.h"
+#include "notation/ChordItem.h"
+#include "notation/IntervalItem.h"
+#include "notation/Staff.h"
 
 #include <algorithm>
 #include <cctype>

@@ -7,13 +7,13 @@
 
 namespace gfx {
 
-TBitmap32::TBitmap32(int width, int height, Color32 fill)
+Bitmap32::Bitmap32(int width, int height, Color32 fill)
 {
     setSize(width, height);
     this->fill(fill);
 }
 
-void TBitmap32::setSize(int width, int height)
+void Bitmap32::setSize(int width, int height)
 {
     if (width < 0 || height < 0)
         throw std::invalid_argument("Bitmap size must not be negative");
@@ -26,19 +26,19 @@ void TBitmap32::setSize(int width, int height)
     height_ = height;
 }
 
-void TBitmap32::fill(Color32 c) { std::fill(bits_.begin(), bits_.end(), c); }
+void Bitmap32::fill(Color32 c) { std::fill(bits_.begin(), bits_.end(), c); }
 
-std::span<Color32> TBitmap32::scanLine(int y)
+std::span<Color32> Bitmap32::scanLine(int y)
 {
     return std::span<Color32>(bits_).subspan(index(0, y), static_cast<std::size_t>(width_));
 }
 
-std::span<const Color32> TBitmap32::scanLine(int y) const
+std::span<const Color32> Bitmap32::scanLine(int y) const
 {
     return std::span<const Color32>(bits_).subspan(index(0, y), static_cast<std::size_t>(width_));
 }
 
-void TBitmap32::drawTo(TBitmap32& target, int x, int y) const
+void Bitmap32::drawTo(Bitmap32& target, int x, int y) const
 {
     if (empty() || (drawMode_ == DrawMode::Blend && masterAlpha_ == 0))
         return;

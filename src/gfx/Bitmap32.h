@@ -17,10 +17,10 @@ enum class DrawMode {
 // A 32-bit bitmap with per-pixel alpha: width × height pixels, top row first,
 // each row left to right. Copying a bitmap copies its size, pixels and draw
 // settings.
-class TBitmap32 {
+class Bitmap32 {
 public:
-    TBitmap32() = default;
-    TBitmap32(int width, int height, Color32 fill = 0);
+    Bitmap32() = default;
+    Bitmap32(int width, int height, Color32 fill = 0);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -30,7 +30,7 @@ public:
     // unchanged; otherwise every pixel becomes 0 (transparent black).
     // Throws std::invalid_argument for a negative size.
     void setSize(int width, int height);
-    void assign(const TBitmap32& other) { *this = other; }
+    void assign(const Bitmap32& other) { *this = other; }
     void fill(Color32 c);
 
     Color32 pixel(int x, int y) const { return bits_[index(x, y)]; }
@@ -48,9 +48,9 @@ public:
     // Draws this bitmap onto `target` with its top-left corner at (x, y), by
     // this bitmap's draw mode and master alpha; whatever falls outside
     // `target` is clipped.
-    void drawTo(TBitmap32& target, int x, int y) const;
+    void drawTo(Bitmap32& target, int x, int y) const;
 
-    friend bool operator==(const TBitmap32&, const TBitmap32&) = default;
+    friend bool operator==(const Bitmap32&, const Bitmap32&) = default;
 
 private:
     std::size_t index(int x, int y) const

@@ -4,25 +4,25 @@
 
 namespace gfx {
 
-EListError::EListError(int index)
+ListError::ListError(int index)
     : std::out_of_range("List index out of bounds (" + std::to_string(index) + ")"),
       index_(index)
 {
 }
 
-TBitmap32& TBitmap32List::add() { return *items_.emplace_back(std::make_unique<TBitmap32>()); }
+Bitmap32& Bitmap32List::add() { return *items_.emplace_back(std::make_unique<Bitmap32>()); }
 
-TBitmap32& TBitmap32List::bitmap(int index)
+Bitmap32& Bitmap32List::bitmap(int index)
 {
     if (index < 0 || index >= count())
-        throw EListError(index);
+        throw ListError(index);
     return *items_[static_cast<std::size_t>(index)];
 }
 
-const TBitmap32& TBitmap32List::bitmap(int index) const
+const Bitmap32& Bitmap32List::bitmap(int index) const
 {
     if (index < 0 || index >= count())
-        throw EListError(index);
+        throw ListError(index);
     return *items_[static_cast<std::size_t>(index)];
 }
 

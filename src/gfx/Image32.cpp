@@ -24,39 +24,39 @@ int nearestPixel(float v)
 
 } // namespace
 
-// --- TBitmapLayer ---------------------------------------------------------
+// --- BitmapLayer ---------------------------------------------------------
 
-TBitmapLayer::~TBitmapLayer()
+BitmapLayer::~BitmapLayer()
 {
     if (owner_ != nullptr)
         owner_->layer_ = nullptr;
 }
 
-int TBitmapLayer::index() const { return static_cast<int>(index_); }
+int BitmapLayer::index() const { return static_cast<int>(index_); }
 
-void TBitmapLayer::setBitmap(const TBitmap32& source)
+void BitmapLayer::setBitmap(const Bitmap32& source)
 {
     bitmap_.assign(source);
     image_->Changed();
 }
 
-void TBitmapLayer::setLocation(const FloatRect& r)
+void BitmapLayer::setLocation(const FloatRect& r)
 {
     location_ = r;
     image_->Changed();
 }
 
-bool TBitmapLayer::visible() const { return image_->shown_[index_] != 0; }
+bool BitmapLayer::visible() const { return image_->shown_[index_] != 0; }
 
-void TBitmapLayer::setVisible(bool v)
+void BitmapLayer::setVisible(bool v)
 {
     image_->shown_[index_] = v ? 1 : 0;
     image_->Changed();
 }
 
-// --- TImage32 -------------------------------------------------------------
+// --- Image32 -------------------------------------------------------------
 
-TImage32::~TImage32()
+Image32::~Image32()
 {
     // Layers may still be held by OwnedLayer handles; destroying them here
     // empties those handles. No notification: the control is going away.
@@ -65,23 +65,23 @@ TImage32::~TImage32()
     shown_.clear();
 }
 
-void TImage32::EndUpdate()
+void Image32::EndUpdate()
 {
     if (updateCount_ == 0)
-        throw std::logic_error("TImage32::EndUpdate without BeginUpdate");
+        throw std::logic_error("Image32::EndUpdate without BeginUpdate");
     --updateCount_;
 }
 
-void TImage32::Changed()
+void Image32::Changed()
 {
     if (updateCount_ == 0 && onChange_)
         onChange_();
 }
 
-TBitmapLayer& TImage32::addLayer()
+BitmapLayer& Image32::addLayer()
 {
     // The constructor is private to the image, so make_unique cannot reach it.
-    layers_.push_back(std::unique_ptr<TBitmapLayer>(new TBitmapLayer(*this)));
+    layers_.push_back(std::unique_ptr<BitmapLayer>(new BitmapLayer(*this)));
     shown_.push_back(1);
     auto& layer = *layers_.back();
     layer.index_ = layers_.size() - 1;
@@ -89,7 +89,7 @@ TBitmapLayer& TImage32::addLayer()
     return layer;
 }
 
-void TImage32::freeLayer(TBitmapLayer& layer)
+void Image32::freeLayer(BitmapLayer& layer)
 {
     const int at = indexOf(layer);
     if (at < 0)
@@ -102,7 +102,7 @@ void TImage32::freeLayer(TBitmapLayer& layer)
     Changed();
 }
 
-void TImage32::clearLayers()
+void Image32::clearLayers()
 {
     if (layers_.empty())
         return;
@@ -111,21 +111,21 @@ void TImage32::clearLayers()
     Changed();
 }
 
-TBitmapLayer& TImage32::layer(int index)
+BitmapLayer& Image32::layer(int index)
 {
     if (index < 0 || index >= layerCount())
-        throw EListError(index);
+        throw ListError(index);
     return *layers_[static_cast<std::size_t>(index)];
 }
 
-const TBitmapLayer& TImage32::layer(int index) const
+const BitmapLayer& Image32::layer(int index) const
 {
     if (index < 0 || index >= layerCount())
-        throw EListError(index);
+        throw ListError(index);
     return *layers_[static_cast<std::size_t>(index)];
 }
 
-int TImage32::indexOf(const TBitmapLayer& layer) const
+int Image32::indexOf(const BitmapLayer& layer) const
 {
     if (layer.image_ != this || layer.index_ >= layers_.size() ||
         layers_[layer.index_].get() != &layer)
@@ -133,7 +133,7 @@ int TImage32::indexOf(const TBitmapLayer& layer) const
     return static_cast<int>(layer.index_);
 }
 
-void TImage32::setDensity(int density)
+void Image32::setDensity(int density)
 {
     if (density < 1 || density > 3)
         throw std::invalid_argument("Picture density must be 1, 2 or 3");
@@ -143,7 +143,7 @@ void TImage32::setDensity(int density)
     Changed();
 }
 
-void TImage32::compose(TBitmap32& out) const
+void Image32::compose(Bitmap32& out) const
 {
     const auto scale = static_cast<float>(density_);
     out.setSize(bitmap_.width(), bitmap_.height());
@@ -151,7 +151,7 @@ void TImage32::compose(TBitmap32& out) const
     const auto first = shown_.begin();
     for (auto it = std::find(first, shown_.end(), 1); it != shown_.end();
          it = std::find(it + 1, shown_.end(), 1)) {
-        const TBitmapLayer& layer = *layers_[static_cast<std::size_t>(it - first)];
+        const BitmapLayer& layer = *layers_[static_cast<std::size_t>(it - first)];
         if (layer.bitmap_.empty())
             continue;
         layer.bitmap_.drawTo(out, nearestPixel(layer.location_.left * scale),
@@ -159,7 +159,7 @@ void TImage32::compose(TBitmap32& out) const
     }
 }
 
-void setSprite(TBitmapLayer& layer, const TBitmap32& sprite, float left, float top, bool visible)
+void setSprite(BitmapLayer& layer, const Bitmap32& sprite, float left, float top, bool visible)
 {
     layer.setBitmap(sprite);
     layer.bitmap().setDrawMode(DrawMode::Blend);
@@ -172,7 +172,7 @@ void setSprite(TBitmapLayer& layer, const TBitmap32& sprite, float left, float t
 
 // --- OwnedLayer -----------------------------------------------------------
 
-OwnedLayer::OwnedLayer(TBitmapLayer& layer)
+OwnedLayer::OwnedLayer(BitmapLayer& layer)
 {
     if (layer.owner_ != nullptr)
         throw std::logic_error("Layer already has an owner");
@@ -181,7 +181,7 @@ OwnedLayer::OwnedLayer(TBitmapLayer& layer)
 
 OwnedLayer::OwnedLayer(OwnedLayer&& other) noexcept
 {
-    TBitmapLayer* layer = other.layer_;
+    BitmapLayer* layer = other.layer_;
     other.attach(nullptr);
     attach(layer);
 }
@@ -190,7 +190,7 @@ OwnedLayer& OwnedLayer::operator=(OwnedLayer&& other) noexcept
 {
     if (this != &other) {
         reset();
-        TBitmapLayer* layer = other.layer_;
+        BitmapLayer* layer = other.layer_;
         other.attach(nullptr);
         attach(layer);
     }
@@ -201,12 +201,12 @@ void OwnedLayer::reset()
 {
     if (layer_ == nullptr)
         return;
-    TBitmapLayer* layer = layer_;
+    BitmapLayer* layer = layer_;
     attach(nullptr);
     layer->image().freeLayer(*layer);
 }
 
-void OwnedLayer::attach(TBitmapLayer* layer)
+void OwnedLayer::attach(BitmapLayer* layer)
 {
     if (layer_ != nullptr)
         layer_->owner_ = nullptr;

@@ -16,26 +16,26 @@ struct FloatRect {
     friend bool operator==(const FloatRect&, const FloatRect&) = default;
 };
 
-class TImage32;
+class Image32;
 class OwnedLayer;
 
 // A bitmap shown over an image's own bitmap: its own bitmap (with its draw
 // mode and master alpha), a float location and a visible flag. Layers are
 // made and freed by their image; every setter tells the image it changed.
-class TBitmapLayer {
+class BitmapLayer {
 public:
-    TBitmapLayer(const TBitmapLayer&) = delete;
-    TBitmapLayer& operator=(const TBitmapLayer&) = delete;
-    ~TBitmapLayer();
+    BitmapLayer(const BitmapLayer&) = delete;
+    BitmapLayer& operator=(const BitmapLayer&) = delete;
+    ~BitmapLayer();
 
-    TImage32& image() const { return *image_; }
+    Image32& image() const { return *image_; }
     int index() const; // position in the image's layer list
 
     // Changes made through this reference are not announced: call the
     // image's Changed() afterwards (inside an update bracket, as usual).
-    TBitmap32& bitmap() { return bitmap_; }
-    const TBitmap32& bitmap() const { return bitmap_; }
-    void setBitmap(const TBitmap32& source);
+    Bitmap32& bitmap() { return bitmap_; }
+    const Bitmap32& bitmap() const { return bitmap_; }
+    void setBitmap(const Bitmap32& source);
 
     const FloatRect& location() const { return location_; }
     void setLocation(const FloatRect& r);
@@ -44,16 +44,16 @@ public:
     void setVisible(bool v);
 
 private:
-    friend class TImage32;
+    friend class Image32;
     friend class OwnedLayer;
-    explicit TBitmapLayer(TImage32& image)
+    explicit BitmapLayer(Image32& image)
         : image_(&image)
     {
     }
 
-    TImage32* image_;
+    Image32* image_;
     std::size_t index_ = 0; // position in the image's layer list
-    TBitmap32 bitmap_;
+    Bitmap32 bitmap_;
     FloatRect location_;
     OwnedLayer* owner_ = nullptr;
 };
@@ -62,17 +62,17 @@ private:
 // list of bitmap layers. Changes are grouped with BeginUpdate / EndUpdate and
 // announced with Changed(); while an update is open Changed() only takes
 // note, so a whole bracket followed by one Changed() gives one notification.
-class TImage32 {
+class Image32 {
 public:
-    TImage32() = default;
-    TImage32(const TImage32&) = delete;
-    TImage32& operator=(const TImage32&) = delete;
-    ~TImage32();
+    Image32() = default;
+    Image32(const Image32&) = delete;
+    Image32& operator=(const Image32&) = delete;
+    ~Image32();
 
     // The background picture. Edits through this reference are announced by
     // calling Changed().
-    TBitmap32& bitmap() { return bitmap_; }
-    const TBitmap32& bitmap() const { return bitmap_; }
+    Bitmap32& bitmap() { return bitmap_; }
+    const Bitmap32& bitmap() const { return bitmap_; }
 
     void BeginUpdate() { ++updateCount_; }
     void EndUpdate();
@@ -83,16 +83,16 @@ public:
     void setOnChange(std::function<void()> handler) { onChange_ = std::move(handler); }
 
     // A new layer at the end of the list: visible, empty bitmap, empty location.
-    TBitmapLayer& addLayer();
+    BitmapLayer& addLayer();
     // Removes the layer from the list and destroys it. Layers before it keep
     // their positions; those after it move up by one.
-    void freeLayer(TBitmapLayer& layer);
+    void freeLayer(BitmapLayer& layer);
     void clearLayers();
     int layerCount() const { return static_cast<int>(layers_.size()); }
-    // Throws EListError ("List index out of bounds (%d)") for a bad position.
-    TBitmapLayer& layer(int index);
-    const TBitmapLayer& layer(int index) const;
-    int indexOf(const TBitmapLayer& layer) const;
+    // Throws ListError ("List index out of bounds (%d)") for a bad position.
+    BitmapLayer& layer(int index);
+    const BitmapLayer& layer(int index) const;
+    int indexOf(const BitmapLayer& layer) const;
 
     // Device pixels per logical pixel of the picture (1, 2 or 3). Locations
     // stay logical; the own bitmap and the layers' bitmaps are drawn with
@@ -104,13 +104,13 @@ public:
     // Renders the picture into `out`: the own bitmap, then every visible layer
     // in list order, each at its own size with its top-left corner at the
     // location's left/top times the density, rounded to the nearest pixel.
-    void compose(TBitmap32& out) const;
+    void compose(Bitmap32& out) const;
 
 private:
-    friend class TBitmapLayer;
+    friend class BitmapLayer;
 
-    TBitmap32 bitmap_;
-    std::vector<std::unique_ptr<TBitmapLayer>> layers_;
+    Bitmap32 bitmap_;
+    std::vector<std::unique_ptr<BitmapLayer>> layers_;
     // Each layer's visible flag, by position (the layers keep none of their
     // own): composing skips a long run of hidden layers without visiting
     // them one by one.
@@ -124,13 +124,13 @@ private:
 // by its alpha with master alpha 255, at its own size with its top-left
 // corner at (left, top). The location's size is the sprite's in logical
 // pixels: its pixel size divided by the image's density.
-void setSprite(TBitmapLayer& layer, const TBitmap32& sprite, float left, float top, bool visible);
+void setSprite(BitmapLayer& layer, const Bitmap32& sprite, float left, float top, bool visible);
 
 // Begins an update on construction; ends it and announces the change on
 // destruction. The change handler must not throw.
 class UpdateBracket {
 public:
-    explicit UpdateBracket(TImage32& image)
+    explicit UpdateBracket(Image32& image)
         : image_(image)
     {
         image_.BeginUpdate();
@@ -144,7 +144,7 @@ public:
     }
 
 private:
-    TImage32& image_;
+    Image32& image_;
 };
 
 // Sole owner of one layer: frees it from its image when reset or destroyed.
@@ -153,7 +153,7 @@ private:
 class OwnedLayer {
 public:
     OwnedLayer() = default;
-    explicit OwnedLayer(TBitmapLayer& layer);
+    explicit OwnedLayer(BitmapLayer& layer);
     OwnedLayer(OwnedLayer&& other) noexcept;
     OwnedLayer& operator=(OwnedLayer&& other) noexcept;
     OwnedLayer(const OwnedLayer&) = delete;
@@ -161,16 +161,16 @@ public:
     ~OwnedLayer() { reset(); }
 
     void reset();
-    TBitmapLayer* get() const { return layer_; }
-    TBitmapLayer* operator->() const { return layer_; }
-    TBitmapLayer& operator*() const { return *layer_; }
+    BitmapLayer* get() const { return layer_; }
+    BitmapLayer* operator->() const { return layer_; }
+    BitmapLayer& operator*() const { return *layer_; }
     explicit operator bool() const { return layer_ != nullptr; }
 
 private:
-    friend class TBitmapLayer;
-    void attach(TBitmapLayer* layer);
+    friend class BitmapLayer;
+    void attach(BitmapLayer* layer);
 
-    TBitmapLayer* layer_ = nullptr;
+    BitmapLayer* layer_ = nullptr;
 };
 
 } // namespace gfx

@@ -2,7 +2,7 @@
 
 namespace midi {
 
-TMyMidiHdr::TMyMidiHdr(std::uint32_t size)
+MidiHeader::MidiHeader(std::uint32_t size)
 {
     if (size == 0)
         return;

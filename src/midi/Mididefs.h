@@ -14,15 +14,15 @@ namespace midi {
 // holds the header's address from prepare to unprepare, so the object neither
 // copies nor moves. GUI thread; while the header is queued the device writes
 // the data, dwBytesRecorded and dwFlags.
-class TMyMidiHdr {
+class MidiHeader {
 public:
     // A buffer of `size` zeroed bytes; with 0 nothing is allocated and the
     // header has no data. Throws std::bad_alloc when the memory cannot be had.
-    explicit TMyMidiHdr(std::uint32_t size);
+    explicit MidiHeader(std::uint32_t size);
 
-    TMyMidiHdr(const TMyMidiHdr&) = delete;
-    TMyMidiHdr& operator=(const TMyMidiHdr&) = delete;
-    ~TMyMidiHdr() = default;
+    MidiHeader(const MidiHeader&) = delete;
+    MidiHeader& operator=(const MidiHeader&) = delete;
+    ~MidiHeader() = default;
 
     platform::midi::MIDIHDR& header() noexcept { return header_; }
     const platform::midi::MIDIHDR& header() const noexcept { return header_; }

@@ -13,12 +13,12 @@
 
 namespace platform {
 
-EFCreateError::EFCreateError(const std::filesystem::path& path, std::string reason)
+CreateFileError::CreateFileError(const std::filesystem::path& path, std::string reason)
     : FileError("Cannot create file " + path.string(), path, std::move(reason))
 {
 }
 
-EWriteError::EWriteError(const std::filesystem::path& path, std::string reason)
+WriteError::WriteError(const std::filesystem::path& path, std::string reason)
     : FileError("Stream write error", path, std::move(reason))
 {
 }
@@ -64,13 +64,13 @@ void writeAndFlush(TemporaryFile& temp, const std::filesystem::path& target,
 {
     std::ofstream out(temp.path(), std::ios::binary | std::ios::trunc);
     if (!out)
-        throw EFCreateError(target, "");
+        throw CreateFileError(target, "");
     temp.created();
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out)
-        throw EWriteError(target, "");
+        throw WriteError(target, "");
 }
 
 #else
@@ -108,7 +108,7 @@ void writeAndFlush(TemporaryFile& temp, const std::filesystem::path& target,
 {
     Descriptor fd(::open(temp.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (fd.get() < 0)
-        throw EFCreateError(target, errnoText(errno));
+        throw CreateFileError(target, errnoText(errno));
     temp.created();
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -116,14 +116,14 @@ void writeAndFlush(TemporaryFile& temp, const std::filesystem::path& target,
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw EWriteError(target, errnoText(errno));
+            throw WriteError(target, errnoText(errno));
         }
         done += static_cast<std::size_t>(n);
     }
     if (::fsync(fd.get()) != 0)
-        throw EWriteError(target, errnoText(errno));
+        throw WriteError(target, errnoText(errno));
     if (::close(fd.release()) != 0)
-        throw EWriteError(target, errnoText(errno));
+        throw WriteError(target, errnoText(errno));
 }
 
 // Makes the rename itself durable.
@@ -148,7 +148,7 @@ void replaceFile(const std::filesystem::path& path, std::span<const std::uint8_t
     std::error_code error;
     std::filesystem::rename(temp.path(), path, error);
     if (error)
-        throw EWriteError(path, error.message());
+        throw WriteError(path, error.message());
     temp.renamed();
 #if !defined(_WIN32)
     syncFolder(path.parent_path());

@@ -32,15 +32,15 @@ private:
 };
 
 // The file could not be created: "Cannot create file <path>".
-class EFCreateError : public FileError {
+class CreateFileError : public FileError {
 public:
-    EFCreateError(const std::filesystem::path& path, std::string reason);
+    CreateFileError(const std::filesystem::path& path, std::string reason);
 };
 
 // Writing, flushing or renaming failed: "Stream write error".
-class EWriteError : public FileError {
+class WriteError : public FileError {
 public:
-    EWriteError(const std::filesystem::path& path, std::string reason);
+    WriteError(const std::filesystem::path& path, std::string reason);
 };
 
 // The temporary file replaceFile writes before renaming it over `path`.
@@ -50,7 +50,7 @@ std::filesystem::path temporaryFor(const std::filesystem::path& path);
 // in the same folder, flushes that to the disk, then renames it over `path`.
 // Until the rename the previous file stays as it was; if anything fails, the
 // temporary file is removed and the previous file is untouched. Throws
-// EFCreateError or EWriteError. `beforeRename` runs between the flush and the
+// CreateFileError or WriteError. `beforeRename` runs between the flush and the
 // rename (tests use it to stand in for a crash at that moment).
 void replaceFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                  const std::function<void()>& beforeRename = {});

@@ -227,7 +227,7 @@ void IniFile::UpdateFile()
     const auto perms = std::filesystem::status(path_, error).permissions();
     if (!error && std::filesystem::exists(path_, error) &&
         (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
-        throw EFCreateError(path_, "the file is read-only");
+        throw CreateFileError(path_, "the file is read-only");
     for (const Write& w : writes_)
         apply(current, w);
     lines_ = std::move(current);

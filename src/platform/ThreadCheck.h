@@ -28,7 +28,7 @@ public:
     void release() noexcept { owner_.store(std::thread::id(), std::memory_order_relaxed); }
 
     // Aborts (Debug) unless the calling thread owns the object. `operation`
-    // names it ("TMidiInput::openDevice"), `thread` the owner ("the GUI
+    // names it ("MidiInput::openDevice"), `thread` the owner ("the GUI
     // thread").
     void check([[maybe_unused]] const char* operation,
                [[maybe_unused]] const char* thread) const noexcept

@@ -211,7 +211,8 @@ private:
         const auto fits = [&](int r) {
             const int g = music::stepAboveTonic(key_, r);
             return music::inScale(key_, r) &&
-                   (degree == -1 || music::WhiteKeyNumbers[static_cast<std::size_t>(g)] == degree) &&
+                   (degree == -1 ||
+                    music::WhiteKeyNumbers[static_cast<std::size_t>(g)] == degree) &&
                    music::chordAllowed(g, kind);
         };
         const auto onStaff = [&](int r) {
@@ -241,7 +242,8 @@ private:
     void progression(Question& q, std::int32_t i)
     {
         const auto row = static_cast<std::size_t>(settings_.progression);
-        const int d = Progressions[row][static_cast<std::size_t>((i - 1) % ProgressionLengths[row])];
+        const int d =
+            Progressions[row][static_cast<std::size_t>((i - 1) % ProgressionLengths[row])];
         const int r = random_.between(1, 4);
         int kind = 1;
         if (d == 1 || d == 4 || d == 5)

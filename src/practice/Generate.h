@@ -62,7 +62,10 @@ struct Question {
 // The random numbers of one run: the generator's and nobody else's.
 class RunRandom {
 public:
-    explicit RunRandom(std::uint32_t seed) : engine_(seed) {}
+    explicit RunRandom(std::uint32_t seed)
+        : engine_(seed)
+    {
+    }
     // A uniform integer in low..high (either order).
     int between(int low, int high);
 

@@ -41,26 +41,25 @@ void RunSettings::validate() const
     // tables with.
     const int k = static_cast<int>(kind);
     if (k < 0 || k >= ExerciseKindCount)
-        throw ERunSetupError("Unknown exercise kind " + std::to_string(k));
+        throw RunSetupError("Unknown exercise kind " + std::to_string(k));
     if (key < 0 || key >= music::SignatureCount)
-        throw ERunSetupError("Key out of range: " + std::to_string(key));
+        throw RunSetupError("Key out of range: " + std::to_string(key));
     if (static_cast<int>(clef) > static_cast<int>(ClefSetting::Both))
-        throw ERunSetupError("Clef setting out of range: " +
-                             std::to_string(static_cast<int>(clef)));
+        throw RunSetupError("Clef setting out of range: " + std::to_string(static_cast<int>(clef)));
     const bool intervals = kind == ExerciseKind::Intervals || kind == ExerciseKind::Mixed;
     const bool chords = kind == ExerciseKind::Chords || kind == ExerciseKind::Mixed;
     if (intervals && !hasKindIn(intervalFilter, 1, music::IntervalKindCount))
-        throw ERunSetupError("The interval filter holds no interval kind 1..15");
+        throw RunSetupError("The interval filter holds no interval kind 1..15");
     if (chords && !hasKindIn(chordFilter, 1, music::ChordKindCount))
-        throw ERunSetupError("The chord filter holds no chord kind 1..14");
+        throw RunSetupError("The chord filter holds no chord kind 1..14");
     if (kind == ExerciseKind::Progression && (progression < 1 || progression > 8))
-        throw ERunSetupError("Progression variant out of range: " + std::to_string(progression));
+        throw RunSetupError("Progression variant out of range: " + std::to_string(progression));
     if ((kind == ExerciseKind::MajorScales || kind == ExerciseKind::MinorScales) &&
         (scaleVariant < 1 || scaleVariant > 2))
-        throw ERunSetupError("Scale length out of range: " + std::to_string(scaleVariant));
+        throw RunSetupError("Scale length out of range: " + std::to_string(scaleVariant));
     if (kind == ExerciseKind::WeakSpots && drillPitches.size() != questionCountOf(*this))
-        throw ERunSetupError("The drill needs " + std::to_string(questionCountOf(*this)) +
-                             " notes, not " + std::to_string(drillPitches.size()));
+        throw RunSetupError("The drill needs " + std::to_string(questionCountOf(*this)) +
+                            " notes, not " + std::to_string(drillPitches.size()));
 }
 
 } // namespace practice

@@ -40,7 +40,7 @@ enum class ClefSetting : std::uint8_t {
 enum class ScoreMode : std::int32_t { Main = 1, MinorScales = 2 };
 
 // Wrong settings for a run: nothing was generated or cleared.
-class ERunSetupError : public std::invalid_argument {
+class RunSetupError : public std::invalid_argument {
 public:
     using std::invalid_argument::invalid_argument;
 };
@@ -58,7 +58,7 @@ struct RunSettings {
     // the session's drillCandidates for the key and staff.
     std::vector<std::int32_t> drillPitches{};
 
-    // Throws ERunSetupError naming what is wrong: an exercise kind or clef
+    // Throws RunSetupError naming what is wrong: an exercise kind or clef
     // setting outside its values, a key out of range, a filter without a
     // valid kind where the exercise needs one, a progression or scale
     // variant out of range, a drill without one note per question.

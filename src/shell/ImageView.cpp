@@ -20,7 +20,7 @@ ImageView::~ImageView()
         image_->setOnChange(nullptr);
 }
 
-void ImageView::setImage(gfx::TImage32* image)
+void ImageView::setImage(gfx::Image32* image)
 {
     if (image_ != nullptr)
         image_->setOnChange(nullptr);

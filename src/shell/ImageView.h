@@ -7,7 +7,7 @@
 
 namespace shell {
 
-// Shows a TImage32 top-left aligned, one logical pixel per picture pixel: an
+// Shows a Image32 top-left aligned, one logical pixel per picture pixel: an
 // image of density 2 or 3 fills the same place with more device pixels. The
 // picture is composed only when the image announces a change; painting just
 // draws the last composition. Mouse presses and releases are reported in
@@ -21,8 +21,8 @@ public:
 
     // Binds the view to `image` (not owned; it must outlive the binding) and
     // composes it once. Takes the image's change handler.
-    void setImage(gfx::TImage32* image);
-    gfx::TImage32* image() const { return image_; }
+    void setImage(gfx::Image32* image);
+    gfx::Image32* image() const { return image_; }
 
     // The last composition, as painted (its device pixel ratio is the
     // image's density).
@@ -40,8 +40,8 @@ protected:
 private:
     void recompose();
 
-    gfx::TImage32* image_ = nullptr;
-    gfx::TBitmap32 composed_;
+    gfx::Image32* image_ = nullptr;
+    gfx::Bitmap32 composed_;
     QImage picture_;
 };
 

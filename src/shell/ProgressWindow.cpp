@@ -1,9 +1,9 @@
 #include "shell/ProgressWindow.h"
 
 #include "engine/Practice.h"
-#include "notation/uChord.h"
-#include "notation/uInterval.h"
-#include "notation/uMusicalStaff.h"
+#include "notation/ChordItem.h"
+#include "notation/IntervalItem.h"
+#include "notation/Staff.h"
 
 #include <QAction>
 #include <QBrush>

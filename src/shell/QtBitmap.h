@@ -7,8 +7,8 @@
 namespace shell {
 
 // A copy of any QImage as a 32-bit bitmap (non-premultiplied 0xAARRGGBB).
-gfx::TBitmap32 toBitmap32(const QImage& image);
+gfx::Bitmap32 toBitmap32(const QImage& image);
 // A copy of a bitmap as a Format_ARGB32 QImage.
-QImage toQImage(const gfx::TBitmap32& bitmap);
+QImage toQImage(const gfx::Bitmap32& bitmap);
 
 } // namespace shell

@@ -4,8 +4,8 @@
 #include "platform/Files.h"
 #include "platform/qt/QtMessageBoxes.h"
 #include "platform/qt/QtTextLabel.h"
-#include "resources/uBmp.h"
-#include "scores/uHighscore.h"
+#include "resources/Bmp.h"
+#include "scores/ScoreStore.h"
 #include "shell/Controls.h"
 #include "shell/ImageView.h"
 #include "shell/MidiMonitor.h"
@@ -178,9 +178,9 @@ std::string unwrittenAnswersText(std::size_t count)
 std::string startupErrorText(const std::exception& error, const std::filesystem::path& workFolder)
 {
     // "Cannot open file <path>"
-    if (dynamic_cast<const resources::EFOpenError*>(&error) != nullptr)
+    if (dynamic_cast<const resources::OpenFileError*>(&error) != nullptr)
         return error.what() + std::string("\n\n") + packAdvice(workFolder, false);
-    if (dynamic_cast<const resources::EPackError*>(&error) != nullptr) {
+    if (dynamic_cast<const resources::PackError*>(&error) != nullptr) {
         const std::filesystem::path pack = workFolder / resources::PackFileName;
         return "Error reading " + pack.string() + ": " + error.what() + "\n\n" +
                packAdvice(workFolder, true);
@@ -200,7 +200,7 @@ int packScaleFor(double devicePixelRatio)
     return scale >= resources::MaxPackScale ? resources::MaxPackScale : static_cast<int>(scale);
 }
 
-gfx::TBitmap32 pianoPicture(int scale)
+gfx::Bitmap32 pianoPicture(int scale)
 {
     const QString name = scale <= 1 ? QStringLiteral(":/tessaly/piano.bmp")
                                     : QStringLiteral(":/tessaly/piano@%1x.bmp").arg(scale);
@@ -208,7 +208,7 @@ gfx::TBitmap32 pianoPicture(int scale)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("The piano picture is missing from the program");
     const QByteArray bytes = file.readAll();
-    gfx::TBitmap32 picture = resources::decodeBmp(
+    gfx::Bitmap32 picture = resources::decodeBmp(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                       static_cast<std::size_t>(bytes.size())));
     if (picture.width() != 561 * scale || picture.height() != 71 * scale)
@@ -427,28 +427,28 @@ void TfMain::createObjects()
     if (objectsCreated)
         return;
     TVariables made;
-    made.keyResources = std::make_unique<resources::TKeyResources>(services_.workFolder);
-    const gfx::TBitmap32List& sprites = made.keyResources->imgVorlanta;
+    made.keyResources = std::make_unique<resources::SpritePack>(services_.workFolder);
+    const gfx::Bitmap32List& sprites = made.keyResources->imgVorlanta;
     // A denser pack that is missing or damaged leaves the 1x pictures, which
     // Qt enlarges: softer, but the window works as before.
     const int wanted =
         services_.pictureDensity > 0 ? services_.pictureDensity : packScaleFor(devicePixelRatioF());
     int density = 1;
     if (wanted > 1) {
-        auto dense = std::make_unique<gfx::TBitmap32List>(
+        auto dense = std::make_unique<gfx::Bitmap32List>(
             resources::readDensePack(services_.workFolder, wanted, sprites));
         if (dense->count() > 0) {
             made.densePictures = std::move(dense);
             density = wanted;
         }
     }
-    const gfx::TBitmap32List& pictures =
+    const gfx::Bitmap32List& pictures =
         made.densePictures ? *made.densePictures : made.keyResources->imgVorlanta;
-    made.musicalStaff = std::make_unique<notation::TMusicalStaff>(staffImage, sprites, pictures,
-                                                                  density, services_.clock, 2, 2);
-    made.keySignature = std::make_unique<notation::TKey>(*made.musicalStaff);
-    made.keySignature->DrawKey(*made.musicalStaff, 0);
-    made.sheetMusic = std::make_unique<engine::TSheetMusic>(
+    made.musicalStaff = std::make_unique<notation::Staff>(staffImage, sprites, pictures, density,
+                                                          services_.clock, 2, 2);
+    made.keySignature = std::make_unique<notation::KeySignature>(*made.musicalStaff);
+    made.keySignature->show(*made.musicalStaff, 0);
+    made.sheetMusic = std::make_unique<engine::PracticeRun>(
         *made.musicalStaff, *progressLabel_, *waitLabel_, messages(), services_.midi,
         services_.notifyTargets, services_.workFolder);
     {
@@ -619,11 +619,11 @@ void TfMain::showPractice()
     lStartReason->setText(QString::fromStdString(reason));
     if (!objectsCreated)
         return;
-    engine::TSheetMusic& sheet = *vars.sheetMusic;
+    engine::PracticeRun& sheet = *vars.sheetMusic;
     if (sheet.running() || sheet.paused())
         return; // the captions and the staff belong to the run
     bStart->setEnabled(reason.empty());
-    vars.keySignature->DrawKey(*vars.musicalStaff, run.key);
+    vars.keySignature->show(*vars.musicalStaff, run.key);
     lProgress->setText(QStringLiteral("0%"));
     lTime->setText(QStringLiteral("0 sec."));
     lCurrentNote->setText(QStringLiteral("0 / %1").arg(practice::questionCountOf(run)));
@@ -831,7 +831,7 @@ void TfMain::bStartClick()
 {
     if (!objectsCreated)
         return;
-    engine::TSheetMusic& sheet = *vars.sheetMusic;
+    engine::PracticeRun& sheet = *vars.sheetMusic;
     if (sheet.running() && !sheet.paused()) {
         bStart->setText(QStringLiteral("Paused"));
         ThreadedTimer.setEnabled(false);
@@ -847,7 +847,7 @@ void TfMain::bStartClick()
 
     if (!vars.practice.nothingToAsk().empty())
         return; // Start is disabled; a queued click finds nothing to ask
-    sheet.ClearScreen();
+    sheet.clearStaff();
     enableButtons(false);
     bStart->setText(QStringLiteral("Wait..."));
     bStart->repaint();
@@ -891,7 +891,7 @@ void TfMain::ThreadedTimerTimer()
 {
     if (!objectsCreated)
         return;
-    engine::TSheetMusic& sheet = *vars.sheetMusic;
+    engine::PracticeRun& sheet = *vars.sheetMusic;
     bool goesOn = true;
     try {
         goesOn = sheet.tick(services_.clock.now());
@@ -1012,7 +1012,7 @@ bool TfMain::computerKeyDown(int qtKey)
     const int pitch = computerKeyPitch(qtKey);
     if (!takesKey(qtKey))
         return false;
-    engine::TSheetMusic& sheet = *vars.sheetMusic;
+    engine::PracticeRun& sheet = *vars.sheetMusic;
     if (!sheet.questionAsked() || heldComputerKeys_.contains(qtKey))
         return true; // a pause, or no question yet: the key plays nothing
     heldComputerKeys_[qtKey] = pitch;

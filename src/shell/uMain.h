@@ -119,7 +119,7 @@ public:
 
     // The objects FormShow creates on the first showing: sprite pack, staff,
     // key signature, session. Does nothing once they exist. Throws the
-    // sprite pack's resources::EPackError (nothing is kept then), or what
+    // sprite pack's resources::PackError (nothing is kept then), or what
     // the session's constructor throws. The program calls it before the
     // window is first shown, so that a broken pack never shows a half-built
     // window.
@@ -224,8 +224,8 @@ public:
 
     // --- Pictures and program-wide objects ---------------------------------------
     // Declared before the objects that draw into them, so they outlive them.
-    gfx::TImage32 staffImage;
-    gfx::TImage32 pianoImage;
+    gfx::Image32 staffImage;
+    gfx::Image32 pianoImage;
     TVariables vars;
     std::unique_ptr<TPiano> piano; // with the objects
     bool objectsCreated = false;
@@ -273,7 +273,7 @@ int computerKeyPitch(int qtKey);
 
 // The piano picture the window shows (561 x 71 logical pixels, `scale` times
 // as many per side), from the program's own resources.
-gfx::TBitmap32 pianoPicture(int scale = 1);
+gfx::Bitmap32 pianoPicture(int scale = 1);
 
 // The text shown when the sprite pack, or anything else the window needs to
 // start, cannot be had. For the sprite pack it ends with a line on what the

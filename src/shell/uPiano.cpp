@@ -63,7 +63,7 @@ PianoKey pianoHitTest(int x, int y)
     return y <= UpperZoneBottom ? lookUp(UpperZone, r, base) : lookUp(LowerZone, r, base);
 }
 
-TPiano::TPiano(gfx::TImage32& image, const gfx::TBitmap32List& sprites)
+TPiano::TPiano(gfx::Image32& image, const gfx::Bitmap32List& sprites)
     : image_(image),
       sprites_(sprites)
 {
@@ -104,13 +104,13 @@ std::int32_t TPiano::highlightCount() const
         std::count_if(highlights_.begin(), highlights_.end(), [](const auto& h) { return !!h; }));
 }
 
-void TPiano::followQuestion(const engine::TSheetMusic& session)
+void TPiano::followQuestion(const engine::PracticeRun& session)
 {
     if (!collected_.empty() && session.askedQuestion() != collectedFor_)
         ClearPiano();
 }
 
-void TPiano::imgPianoMouseDown(engine::TSheetMusic& session, int x, int y)
+void TPiano::imgPianoMouseDown(engine::PracticeRun& session, int x, int y)
 {
     if (!session.questionAsked())
         return;
@@ -120,7 +120,7 @@ void TPiano::imgPianoMouseDown(engine::TSheetMusic& session, int x, int y)
     highlight(key);
 }
 
-void TPiano::imgPianoMouseUp(engine::TSheetMusic& session, int, int)
+void TPiano::imgPianoMouseUp(engine::PracticeRun& session, int, int)
 {
     // Once the run's last question has been answered the pointer stays on
     // it, but the session takes no more answers and the keys stay as they
@@ -155,9 +155,9 @@ int keyIndexOfPitch(int pitch)
 
 // A highlight sprite in deep amber, twice as opaque: the key stands out
 // from the ones being played.
-gfx::TBitmap32 amberOf(const gfx::TBitmap32& sprite)
+gfx::Bitmap32 amberOf(const gfx::Bitmap32& sprite)
 {
-    gfx::TBitmap32 amber = sprite;
+    gfx::Bitmap32 amber = sprite;
     for (gfx::Color32& c : amber.bits())
         if (gfx::alphaOf(c) != 0)
             c = gfx::color32(230, 125, 0, std::min(255u, gfx::alphaOf(c) * 2));

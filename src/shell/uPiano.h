@@ -8,7 +8,7 @@
 // want two keys of their class). The computer keyboard's keys are
 // highlighted here too.
 
-#include "engine/uSheetMusic.h"
+#include "engine/PracticeRun.h"
 #include "gfx/Bitmap32List.h"
 #include "gfx/Image32.h"
 
@@ -50,12 +50,12 @@ public:
 
     // `image` shows the keyboard picture; the highlights are its layers.
     // Both arguments must outlive the piano.
-    TPiano(gfx::TImage32& image, const gfx::TBitmap32List& sprites);
+    TPiano(gfx::Image32& image, const gfx::Bitmap32List& sprites);
 
-    void imgPianoMouseDown(engine::TSheetMusic& session, int x, int y);
-    void imgPianoMouseUp(engine::TSheetMusic& session, int x, int y);
+    void imgPianoMouseDown(engine::PracticeRun& session, int x, int y);
+    void imgPianoMouseUp(engine::PracticeRun& session, int x, int y);
     // Drops an answer collected for a question that is no longer asked.
-    void followQuestion(const engine::TSheetMusic& session);
+    void followQuestion(const engine::PracticeRun& session);
     // Highlights the key of `pitch` (a computer-keyboard key held), or
     // takes the highlight away.
     void showPitch(int pitch, bool shown);
@@ -78,8 +78,8 @@ private:
     void unhighlight(int keyIndex);
     bool collected(int pitch) const;
 
-    gfx::TImage32& image_;
-    const gfx::TBitmap32List& sprites_;
+    gfx::Image32& image_;
+    const gfx::Bitmap32List& sprites_;
     // One highlight per key of the picture.
     std::array<gfx::OwnedLayer, KeyCount> highlights_;
     // One amber mark per key of the picture, over the highlights.

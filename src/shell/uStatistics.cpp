@@ -1,7 +1,7 @@
 #include "shell/uStatistics.h"
 
 #include "platform/Files.h"
-#include "scores/uHighscore.h"
+#include "scores/ScoreStore.h"
 #include "shell/Controls.h"
 #include "shell/uMain.h"
 
@@ -55,7 +55,7 @@ QString boxText(std::string text)
 
 } // namespace
 
-TfStats::TfStats(TfMain& main, scores::THighScore& scoreStore)
+TfStats::TfStats(TfMain& main, scores::ScoreStore& scoreStore)
     : TEmbeddedWindow(main),
       main_(main),
       scoreStore_(scoreStore)
@@ -154,7 +154,7 @@ void TfStats::FormShow()
     fill();
 }
 
-void TfStats::resetAndSave(const std::function<void(scores::THighScore&)>& reset)
+void TfStats::resetAndSave(const std::function<void(scores::ScoreStore&)>& reset)
 {
     try {
         reset(scoreStore_);
@@ -171,7 +171,7 @@ void TfStats::bResetTimeScoreClick()
     if (!main_.messages().askYesNoDefaultNo("Reset time and score for this key and clef?"))
         return;
     const std::int32_t m = mode(), k = key(), c = clefNo();
-    resetAndSave([=](scores::THighScore& store) { store.resetTimeScore(m, k, c); });
+    resetAndSave([=](scores::ScoreStore& store) { store.resetTimeScore(m, k, c); });
     fillTimeScore();
 }
 
@@ -184,7 +184,7 @@ void TfStats::bResetNotesClick()
     if (!main_.messages().askYesNoDefaultNo(question))
         return;
     const std::int32_t m = mode(), k = key(), c = clefNo();
-    resetAndSave([=](scores::THighScore& store) {
+    resetAndSave([=](scores::ScoreStore& store) {
         if (table == Intervals)
             store.resetIntervalStats(m, k, c);
         else if (table == Chords)

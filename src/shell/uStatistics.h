@@ -16,7 +16,7 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace scores {
-class THighScore;
+class ScoreStore;
 }
 
 namespace shell {
@@ -30,7 +30,7 @@ public:
     // Embeds itself in `main`, hidden. The main window's objects must exist.
     // Shows and resets the scores of `scoreStore`, for the key the main
     // window shows; both must outlive the window.
-    TfStats(TfMain& main, scores::THighScore& scoreStore);
+    TfStats(TfMain& main, scores::ScoreStore& scoreStore);
 
     // Selects what the practice panel has chosen and fills both boxes from
     // the stored scores.
@@ -63,10 +63,10 @@ private:
 
     void fillTimeScore();
     void fillNoteStats();
-    void resetAndSave(const std::function<void(scores::THighScore&)>& reset);
+    void resetAndSave(const std::function<void(scores::ScoreStore&)>& reset);
 
     TfMain& main_;
-    scores::THighScore& scoreStore_;
+    scores::ScoreStore& scoreStore_;
 };
 
 } // namespace shell

@@ -5,12 +5,12 @@
 // opposite order, the session first.
 
 #include "engine/Practice.h"
-#include "engine/uSheetMusic.h"
+#include "engine/PracticeRun.h"
 #include "history/History.h"
-#include "notation/uKey.h"
-#include "notation/uMusicalStaff.h"
+#include "notation/KeySignature.h"
+#include "notation/Staff.h"
 #include "platform/IniFile.h"
-#include "resources/uResources.h"
+#include "resources/SpritePack.h"
 
 #include <array>
 #include <cstdint>
@@ -40,16 +40,16 @@ inline constexpr const char* SizeKey = "Size";
 inline constexpr std::array<int, 4> SizeChoices{100, 125, 150, 200};
 
 struct TVariables {
-    std::unique_ptr<resources::TKeyResources> keyResources; // the sprite pack
+    std::unique_ptr<resources::SpritePack> keyResources; // the sprite pack
     // The sprites as drawn on a high-density screen (keyresources@2x.dat or
     // @3x; the staff image's density says which); null when the 1x pack is
     // drawn.
-    std::unique_ptr<gfx::TBitmap32List> densePictures;
-    std::unique_ptr<notation::TMusicalStaff> musicalStaff; // on imageContainer
-    std::unique_ptr<notation::TKey> keySignature;
+    std::unique_ptr<gfx::Bitmap32List> densePictures;
+    std::unique_ptr<notation::Staff> musicalStaff; // on imageContainer
+    std::unique_ptr<notation::KeySignature> keySignature;
     // Every scored answer, written at the end of each run and at close.
     std::unique_ptr<history::HistoryStore> history;
-    std::unique_ptr<engine::TSheetMusic> sheetMusic;
+    std::unique_ptr<engine::PracticeRun> sheetMusic;
 
     // What the next run asks, as the practice panel shows it.
     engine::PracticeChoice practice;

@@ -9,14 +9,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Answers played on a keyboard behind the Loopback service: every message
 // goes through the device's own thread, the callback, the ring, the
-// notification and mid_OnInput, as in the program.
+// notification and takeMidiInput, as in the program.
 class Answers : public SessionFixture {
 protected:
     void SetUp() override
     {
         TempFolder::SetUp();
         image.setOnChange([this] { ++repaints; });
-        session = std::make_unique<TSheetMusic>(staff, progress, wait, messages, keyboard, targets,
+        session = std::make_unique<PracticeRun>(staff, progress, wait, messages, keyboard, targets,
                                                 folder);
         ASSERT_EQ(session->midiInput().state(), midi::MidiInputState::Open);
     }
@@ -35,7 +35,7 @@ protected:
     void ticks(int n)
     {
         for (int t = 0; t < n; ++t)
-            session->Next();
+            session->advance();
     }
     // The sprite a question's mark shows, or -1 when it is hidden or gone.
     int markOf(int i) const
@@ -205,7 +205,7 @@ TEST_P(EveryReleaseForm, EndsTheAnsweringAndOffersTheTime)
     EXPECT_EQ(session->lastAnsweredQuestion(), 99);
     EXPECT_EQ(current().bestTime, 95);
     EXPECT_TRUE(session->keysHeld().none());
-    session->Next(); // the rest of the run passes quickly
+    session->advance(); // the rest of the run passes quickly
     EXPECT_EQ(session->tickInterval(), 50);
 }
 
@@ -287,7 +287,7 @@ TEST_F(Answers, BothStavesScoreAScaleQuestionOnceWithTheCombinedClef)
     for (int t = 0; t < 20'000 && !session->finished(); ++t) {
         if (session->questionAsked() && session->askedQuestion() % 3 == 0)
             session->answerKeys(pitchesOf(session->askedQuestion()));
-        session->Next();
+        session->advance();
     }
     ASSERT_TRUE(session->finished());
     const scores::ScoreRecord& stored = session->scores().storedScores()[1][0][3];
@@ -488,7 +488,7 @@ TEST_F(Answers, AKeyLeftDownFromBeforeNeitherAnswersNorBlocks)
     press(61); // question 1, wrong; its release is lost
     ASSERT_EQ(markOf(1), WrongSprite);
     while (session->askedQuestion() == 1)
-        session->Next(); // question 1 leaves the staff with the key down
+        session->advance(); // question 1 leaves the staff with the key down
     for (int q = 2; q <= 4; ++q) {
         ASSERT_EQ(session->askedQuestion(), q);
         const int pitch = pitchesOf(q).front();
@@ -496,7 +496,7 @@ TEST_F(Answers, AKeyLeftDownFromBeforeNeitherAnswersNorBlocks)
         EXPECT_EQ(markOf(q), RightSprite) << q;
         releaseOff(pitch);
         while (session->askedQuestion() < 1)
-            session->Next();
+            session->advance();
     }
     EXPECT_EQ(current().rightTotal, 3);
     EXPECT_TRUE(session->keysHeld().test(61)) << "not let go: it was down only a moment";
@@ -537,7 +537,7 @@ TEST_F(Answers, ACommonToneHeldIntoTheNextChordCounts)
     // On to a chord whose successor, on the staff already, shares a pitch.
     int q = -1;
     for (int t = 0; t < 20'000 && !session->finished() && q < 1; ++t) {
-        session->Next();
+        session->advance();
         const int a = session->askedQuestion();
         if (a < 1 || !session->takesAnswers() || a >= session->lastOnStaff())
             continue;
@@ -571,12 +571,12 @@ TEST_F(Answers, AStuckKeyIsShownAndLetGo)
     ticks(16);
     press(60); // question 1, right; then its sender dies
     ASSERT_EQ(markOf(1), RightSprite);
-    clock.advanceMs(TSheetMusic::StuckKeyMs - 1);
+    clock.advanceMs(PracticeRun::StuckKeyMs - 1);
     EXPECT_TRUE(session->stuckKeys().none());
     clock.advanceMs(1);
     EXPECT_TRUE(session->stuckKeys().test(60));
     EXPECT_EQ(session->askedQuestion(), 1) << "shown, not yet let go";
-    clock.advanceMs(TSheetMusic::LetGoStuckKeyMs - TSheetMusic::StuckKeyMs);
+    clock.advanceMs(PracticeRun::LetGoStuckKeyMs - PracticeRun::StuckKeyMs);
     ASSERT_TRUE(session->tick(clock.now()));
     EXPECT_TRUE(session->keysHeld().none());
     EXPECT_TRUE(session->stuckKeys().none());
@@ -591,7 +591,7 @@ TEST_F(Answers, AnotherKeyLetsGoOfAStuckOneAndAnswers)
     start(6, 0, 0, {}, {}, 0, 1);
     ticks(16);
     press(61); // question 1, wrong; stuck
-    clock.advanceMs(TSheetMusic::StuckKeyMs);
+    clock.advanceMs(PracticeRun::StuckKeyMs);
     ASSERT_TRUE(session->stuckKeys().test(61));
     press(62); // question 2's key: question 1's wrong key is let go first
     EXPECT_FALSE(session->keysHeld().test(61));
@@ -605,7 +605,7 @@ TEST_F(Answers, TheKeysOfAChordBeingPlayedAreNeverStuck)
     const auto pitches = pitchesOf(1);
     ASSERT_EQ(pitches.size(), 3u);
     press(pitches[0]);
-    clock.advanceMs(TSheetMusic::LetGoStuckKeyMs * 2); // a long look for the rest
+    clock.advanceMs(PracticeRun::LetGoStuckKeyMs * 2); // a long look for the rest
     ASSERT_TRUE(session->tick(clock.now()));
     EXPECT_TRUE(session->stuckKeys().none());
     press(pitches[1]);
@@ -618,7 +618,7 @@ TEST_F(Answers, ResetForgetsTheAbandonedRunsAnswers)
     start(0);
     for (int q = 0; q < 6; ++q) {
         while (session->askedQuestion() < 1)
-            session->Next();
+            session->advance();
         session->answerItem(session->askedQuestion(), q % 2 == 0);
     }
     EXPECT_EQ(current().rightTotal + current().wrongTotal, 6);
@@ -630,7 +630,7 @@ TEST_F(Answers, ResetForgetsTheAbandonedRunsAnswers)
     EXPECT_EQ(progress.text(), "0%");
     for (int q = 0; q < 9; ++q) {
         while (session->askedQuestion() < 1)
-            session->Next();
+            session->advance();
         session->answerItem(session->askedQuestion(), true);
     }
     EXPECT_EQ(progress.text(), "100%");
@@ -662,7 +662,7 @@ TEST_F(Answers, KeysHeldAsTheirQuestionLeavesDoNotScoreItAgain)
     press(pitches[1]);
     ASSERT_EQ(markOf(1), RightSprite);
     while (session->firstOnStaff() == 1)
-        session->Next(); // question 1 leaves with its keys still down
+        session->advance(); // question 1 leaves with its keys still down
     EXPECT_EQ(current().rightTotal, 1);
     EXPECT_EQ(current().wrongTotal, 0);
     ASSERT_EQ(session->askedQuestion(), 2);
@@ -690,7 +690,7 @@ TEST_F(Answers, AKeyDownAClickAndKeyUpOnTheNewestQuestionKeepTheRunGoing)
     // Every later question is asked with its pointer, and answered once.
     int answered = 1;
     while (!session->finished()) {
-        session->Next();
+        session->advance();
         if (session->askedQuestion() >= 1 && session->takesAnswers()) {
             EXPECT_EQ(markOf(session->askedQuestion()), PointerSprite) << session->askedQuestion();
             session->answerItem(session->askedQuestion(), true);
@@ -762,7 +762,7 @@ TEST_F(Answers, AVoiceLeftEmptyDoesNotAnswerWithAnEarlierRunsPitch)
         if (notation::containsPitch(bass, p) && !notation::containsPitch(item(1, 2).pitchSet, p))
             stale = p;
     ASSERT_GE(stale, 0);
-    EXPECT_FALSE(session->EvaluateInput(2, static_cast<std::uint32_t>(stale)));
+    EXPECT_FALSE(session->hasPitchOnScreen(2, static_cast<std::uint32_t>(stale)));
     press(stale);
     EXPECT_EQ(markOf(2), WrongSprite);
     EXPECT_EQ(current().rightTotal, 1);

@@ -38,10 +38,10 @@ TEST_F(Generation, TheWaitLabelSpeaksOnlyWhenPreparingTakesLong)
     // Every reading of the time 5 ms later: the label starts once 100 ms
     // have passed, counts up to 100% and is cleared when the run is ready.
     SlowClock slow(5);
-    gfx::TImage32 slowImage;
-    notation::TMusicalStaff slowStaff{slowImage, testsupport::shippedSprites(), slow, 2, 2};
+    gfx::Image32 slowImage;
+    notation::Staff slowStaff{slowImage, testsupport::shippedSprites(), slow, 2, 2};
     platform::testing::RecordingTextLabel slowWait;
-    TSheetMusic s(slowStaff, progress, slowWait, messages, midi, targets, folder);
+    PracticeRun s(slowStaff, progress, slowWait, messages, midi, targets, folder);
     s.prepareRun(practice::RunSettings{.kind = practice::ExerciseKind::NotesInKey, .key = 3});
     const auto& history = slowWait.history();
     ASSERT_GE(history.size(), 3u);
@@ -57,7 +57,7 @@ TEST_F(Generation, WhiteKeyNotesOnTheTrebleStaff)
     EXPECT_EQ(session->runKey(), 0);
     EXPECT_EQ(session->questionCount(), 100u);
     for (int i = 1; i <= 100; ++i) {
-        const SheetItem& s = item(1, i);
+        const VoiceSlot& s = item(1, i);
         ASSERT_EQ(s.kind(), practice::ItemKind::Note) << i;
         EXPECT_EQ(s.keysNeeded, 1);
         EXPECT_FALSE(s.onScreen);
@@ -84,8 +84,8 @@ TEST_F(Generation, BothStavesPutEachQuestionInOneVoiceOnItsOwnStaff)
     prepare(1, 2, 4);
     std::set<int> voices;
     for (int i = 1; i <= 100; ++i) {
-        const SheetItem& treble = item(1, i);
-        const SheetItem& bass = item(2, i);
+        const VoiceSlot& treble = item(1, i);
+        const VoiceSlot& bass = item(2, i);
         ASSERT_NE(treble.kind() == practice::ItemKind::Note,
                   bass.kind() == practice::ItemKind::Note)
             << i;
@@ -141,14 +141,14 @@ TEST_F(Generation, TheDrillAsksItsNotesInOrderEachOnTheStaffThatReadsIt)
     // before anything of the prepared run is touched.
     practice::RunSettings foreign = run;
     foreign.drillPitches[7] = 61;
-    EXPECT_THROW(session->prepareRun(foreign), practice::ERunSetupError);
+    EXPECT_THROW(session->prepareRun(foreign), practice::RunSetupError);
     practice::RunSettings beyond = run;
     beyond.clef = practice::ClefSetting::Treble;
-    EXPECT_THROW(session->prepareRun(beyond), practice::ERunSetupError)
+    EXPECT_THROW(session->prepareRun(beyond), practice::RunSetupError)
         << "40 is below the treble staff";
     practice::RunSettings shortRun = run;
     shortRun.drillPitches.pop_back();
-    EXPECT_THROW(session->prepareRun(shortRun), practice::ERunSetupError);
+    EXPECT_THROW(session->prepareRun(shortRun), practice::RunSetupError);
     EXPECT_EQ(pitchAt(1, 2), 60);
 }
 
@@ -157,7 +157,7 @@ TEST_F(Generation, AnIntervalFilterOfOneKindGivesOnlyThatKind)
     for (const std::uint8_t clef : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}}) {
         prepare(2, clef, 9, kinds({8}));
         for (int i = 1; i <= 100; ++i) {
-            const SheetItem& s =
+            const VoiceSlot& s =
                 item(1, i).kind() == practice::ItemKind::Interval ? item(1, i) : item(2, i);
             ASSERT_EQ(s.kind(), practice::ItemKind::Interval);
             EXPECT_EQ(s.interval()->getKind(), 8);
@@ -171,7 +171,7 @@ TEST_F(Generation, SeventhChordsUseEveryInversionAndNeedFourKeys)
     prepare(3, 0, 2, {}, kinds({9}));
     std::set<int> inversions;
     for (int i = 1; i <= 100; ++i) {
-        const SheetItem& s = item(1, i);
+        const VoiceSlot& s = item(1, i);
         ASSERT_EQ(s.kind(), practice::ItemKind::Chord);
         EXPECT_EQ(s.chord()->getKind(), 9);
         EXPECT_EQ(s.chord()->record().count, 4);
@@ -275,8 +275,8 @@ TEST_F(Generation, ProgressionTwoFiveOneWithLabelsAndBassBelowTheChord)
     constexpr int Degrees[] = {2, 5, 1};
     for (int i = 1; i <= 51; ++i) {
         const int degree = Degrees[(i - 1) % 3];
-        const SheetItem& chord = item(1, i);
-        const SheetItem& bass = item(2, i);
+        const VoiceSlot& chord = item(1, i);
+        const VoiceSlot& bass = item(2, i);
         ASSERT_EQ(chord.kind(), practice::ItemKind::Chord) << i;
         ASSERT_EQ(bass.kind(), practice::ItemKind::Interval) << i;
         EXPECT_EQ(notation::WhiteKeyNumbers[static_cast<std::size_t>(
@@ -300,7 +300,7 @@ TEST_F(Generation, ProgressionTwoFiveOneWithLabelsAndBassBelowTheChord)
 
 TEST_F(Generation, ADebugProgressionStopsAfterItsFirstQuestionWithADiagnostic)
 {
-    session->Debug(1);
+    session->setDebugValue(1);
     prepare(5, 0, 0, {}, {}, 1);
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_NE(messages.messages()[0].find("*************"), std::string::npos);
@@ -326,7 +326,7 @@ TEST_F(Generation, TheStaffDrawsTheQuestionsTheRunGenerated)
         for (std::size_t i = 0; i < questions.size(); ++i)
             for (int voice = 1; voice <= 2; ++voice) {
                 const practice::QuestionVoice& v = questions[i].voices[voice - 1];
-                const SheetItem& drawn = item(voice, static_cast<int>(i + 1));
+                const VoiceSlot& drawn = item(voice, static_cast<int>(i + 1));
                 ASSERT_EQ(drawn.kind(), v.kind) << "kind " << int(c.kind) << ", question " << i + 1;
                 music::PitchSet expected = 0;
                 for (const int p : v.pitches())

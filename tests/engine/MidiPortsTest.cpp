@@ -22,7 +22,7 @@ protected:
     }
     void make()
     {
-        session = std::make_unique<TSheetMusic>(staff, progress, wait, messages, keyboards, targets,
+        session = std::make_unique<PracticeRun>(staff, progress, wait, messages, keyboards, targets,
                                                 folder);
     }
     MidiPorts& ports() { return session->midi(); }
@@ -49,7 +49,7 @@ protected:
     {
         start(0);
         for (int t = 0; t < 40 && !session->takesAnswers(); ++t)
-            session->Next();
+            session->advance();
         ASSERT_TRUE(session->takesAnswers());
     }
 
@@ -83,7 +83,7 @@ TEST_F(Ports, TheRememberedKeyboardIsFollowedThroughUnplugAndReplugDuringARun)
     EXPECT_EQ(ports().statusPort(), "Keys");
     EXPECT_TRUE(session->keysHeld().none());
     EXPECT_EQ(session->midiInput().state(), midi::MidiInputState::Closed);
-    session->Next();
+    session->advance();
     EXPECT_TRUE(session->running());
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_FALSE(ports().poll()) << "nothing changed since";
@@ -94,7 +94,7 @@ TEST_F(Ports, TheRememberedKeyboardIsFollowedThroughUnplugAndReplugDuringARun)
     ASSERT_EQ(ports().status(), MidiStatus::Connected);
     EXPECT_EQ(session->midiInput().DeviceID(), 0);
     for (int t = 0; t < 40 && session->askedQuestion() < 2; ++t)
-        session->Next();
+        session->advance();
     const int before = answers();
     ASSERT_TRUE(play(0, {0x90, askedPitch(), 100}));
     EXPECT_EQ(answers(), before + 1);
@@ -139,7 +139,7 @@ TEST_F(Ports, AKeyboardReplugBetweenTwoPollsIsOpenedAgain)
         EXPECT_EQ(ports().statusPort(), "Keys");
         EXPECT_TRUE(session->keysHeld().none()) << "its note-off can never come";
         for (int t = 0; t < 40 && session->askedQuestion() < 2; ++t)
-            session->Next();
+            session->advance();
         const int before = answers();
         EXPECT_TRUE(play(1, {0x90, askedPitch(), 100})) << "opened again";
         EXPECT_EQ(answers(), before + 1);
@@ -359,20 +359,20 @@ TEST_F(Ports, TheMonitorKeepsTheNewestMessagesAndCountsThemAll)
 TEST(MidiMonitor, DecodesEachKindOfMessage)
 {
     struct Case {
-        midi::TMyMidiEvent event;
+        midi::MidiEvent event;
         int channel;
         const char* message;
         const char* detail;
         int velocity;
     };
     const auto ev = [](std::uint8_t s, std::uint8_t a = 0, std::uint8_t b = 0) {
-        midi::TMyMidiEvent e;
+        midi::MidiEvent e;
         e.statusByte = s;
         e.dataByte1 = a;
         e.dataByte2 = b;
         return e;
     };
-    midi::TMyMidiEvent sysex = ev(0xF0);
+    midi::MidiEvent sysex = ev(0xF0);
     sysex.sysexByteCount = 6;
     const Case cases[] = {
         {ev(0x90, 60, 100), 1, "Note on", "C4", 100},

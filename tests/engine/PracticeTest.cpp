@@ -167,7 +167,7 @@ TEST(Practice, AChoiceThatLeavesNothingToAskSaysWhyAndEveryOtherMakesAValidRun)
         if (kind == practice::ExerciseKind::WeakSpots) {
             // The drill's notes come from the practice history, which the
             // window reads; without them there is no run.
-            EXPECT_THROW(c.runSettings().validate(), practice::ERunSetupError);
+            EXPECT_THROW(c.runSettings().validate(), practice::RunSetupError);
             continue;
         }
         EXPECT_NO_THROW(c.runSettings().validate()) << exerciseId(kind);

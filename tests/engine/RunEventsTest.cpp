@@ -78,7 +78,7 @@ TEST_F(RunEvents, AListenerHearsAWholeRunInOrder)
             session->answerKeys(keys);
             given[i] = right ? "right" : "wrong";
         }
-        session->Next();
+        session->advance();
     }
     ASSERT_TRUE(session->finished());
     const int n = static_cast<int>(session->questionCount());
@@ -121,7 +121,7 @@ TEST_F(RunEvents, PauseAndResetAreAnnouncedAndAResetRunJudgesNothingMore)
     session->addListener(heard);
     start(0);
     for (int t = 0; t < 30; ++t)
-        session->Next();
+        session->advance();
     session->pause();
     session->pause();
     session->resume();
@@ -131,7 +131,7 @@ TEST_F(RunEvents, PauseAndResetAreAnnouncedAndAResetRunJudgesNothingMore)
     EXPECT_EQ(heard.count("paused"), 1);
     EXPECT_EQ(heard.count("resumed"), 1);
     for (int t = 0; t < 30; ++t)
-        session->Next();
+        session->advance();
     EXPECT_EQ(heard.log.size(), atReset);
 
     // A listener taken off hears nothing of the next run.
@@ -159,7 +159,7 @@ TEST_F(RunEvents, ComputerKeysAnswerOnceAsManyAreDownAsTheQuestionHasNotes)
 
     // Keys still down answer nothing more, whatever comes next.
     for (int t = 0; t < 200 && !session->questionAsked(); ++t)
-        session->Next();
+        session->advance();
     session->pressComputerKey(static_cast<std::uint8_t>(asked[0]));
     session->pressComputerKey(static_cast<std::uint8_t>(asked[1]));
     EXPECT_EQ(heard.scored.size(), 1u);
@@ -168,7 +168,7 @@ TEST_F(RunEvents, ComputerKeysAnswerOnceAsManyAreDownAsTheQuestionHasNotes)
         session->releaseComputerKey(static_cast<std::uint8_t>(p));
     EXPECT_TRUE(session->keyboard().down().none());
     for (int t = 0; t < 200 && !session->questionAsked(); ++t)
-        session->Next();
+        session->advance();
     const std::vector<int> next = session->askedPitches();
     session->pressComputerKey(static_cast<std::uint8_t>(next[0]));
     session->pressComputerKey(static_cast<std::uint8_t>(next[0] + 1));

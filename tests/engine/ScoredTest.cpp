@@ -12,7 +12,7 @@ protected:
     void SetUp() override
     {
         TempFolder::SetUp();
-        session = std::make_unique<TSheetMusic>(staff, progress, wait, messages, keyboard, targets,
+        session = std::make_unique<PracticeRun>(staff, progress, wait, messages, keyboard, targets,
                                                 folder);
         session->setOnScored([this](const practice::ScoredQuestion& q) { scored.push_back(q); });
     }
@@ -20,7 +20,7 @@ protected:
     void askUntil(int q)
     {
         for (int t = 0; t < 400 && session->askedQuestion() != q; ++t)
-            session->Next();
+            session->advance();
         ASSERT_EQ(session->askedQuestion(), q);
     }
     int askedPitch() const { return item(1, session->askedQuestion()).note()->getPitch(); }
@@ -82,7 +82,7 @@ TEST_F(Scored, AChordTellsItsKindAndInversion)
 {
     start(3, 0, 0, {}, kinds({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
     askUntil(1);
-    const notation::TChord& chord = *item(1, 1).chord();
+    const notation::ChordItem& chord = *item(1, 1).chord();
     session->answerPianoKeys(session->askedPitchClasses());
     ASSERT_EQ(scored.size(), 1u);
     EXPECT_TRUE(scored[0].right);

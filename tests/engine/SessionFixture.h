@@ -2,8 +2,8 @@
 
 #include "ShippedSprites.h"
 #include "TempFolder.h"
-#include "engine/testing/SessionProbe.h"
-#include "engine/uSheetMusic.h"
+#include "engine/PracticeRun.h"
+#include "engine/testing/RunProbe.h"
 #include "platform/midi/LoopbackMidiService.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/QueuedNotifyTarget.h"
@@ -21,7 +21,7 @@ protected:
         TempFolder::SetUp();
         image.setOnChange([this] { ++repaints; });
         session =
-            std::make_unique<TSheetMusic>(staff, progress, wait, messages, midi, targets, folder);
+            std::make_unique<PracticeRun>(staff, progress, wait, messages, midi, targets, folder);
     }
     void TearDown() override
     {
@@ -54,7 +54,7 @@ protected:
     int runToEnd(int limit = 5000)
     {
         for (int t = 1; t <= limit; ++t) {
-            session->Next();
+            session->advance();
             if (session->finished())
                 return t;
         }
@@ -67,17 +67,17 @@ protected:
             f.set(static_cast<std::size_t>(k));
         return f;
     }
-    const SheetItem& item(int voice, int i) const { return session->slot(voice, i); }
+    const VoiceSlot& item(int voice, int i) const { return session->slot(voice, i); }
 
     platform::testing::FakeClock clock;
-    gfx::TImage32 image;
-    notation::TMusicalStaff staff{image, testsupport::shippedSprites(), clock, 2, 2};
+    gfx::Image32 image;
+    notation::Staff staff{image, testsupport::shippedSprites(), clock, 2, 2};
     platform::testing::RecordingTextLabel progress;
     platform::testing::RecordingTextLabel wait;
     platform::testing::RecordingMessageBoxes messages;
     platform::midi::LoopbackMidiService midi;
     platform::testing::QueuedNotifyTargets targets;
-    std::unique_ptr<TSheetMusic> session;
+    std::unique_ptr<PracticeRun> session;
     int repaints = 0;
 };
 

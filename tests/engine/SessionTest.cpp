@@ -7,7 +7,7 @@ class Session : public SessionFixture {};
 
 TEST_F(Session, StartsIdle)
 {
-    const TSheetMusic& s = *session;
+    const PracticeRun& s = *session;
     EXPECT_EQ(s.tickInterval(), 125);
     EXPECT_EQ(s.askedQuestion(), -1);
     EXPECT_EQ(s.firstOnStaff(), -1);
@@ -15,14 +15,14 @@ TEST_F(Session, StartsIdle)
     EXPECT_FALSE(s.hasMidiDevice());
     EXPECT_FALSE(s.running());
     EXPECT_EQ(wait.text(), "");
-    session->ClearScreen(); // nothing to clear
+    session->clearStaff(); // nothing to clear
     EXPECT_EQ(image.layerCount(), 0);
 }
 
 TEST_F(Session, ListsTheMidiDevicesAndOpensTheFirst)
 {
     platform::midi::LoopbackMidiService keyboards({{"Keys One"}, {"Keys Two"}});
-    TSheetMusic s(staff, progress, wait, messages, keyboards, targets, folder);
+    PracticeRun s(staff, progress, wait, messages, keyboards, targets, folder);
     EXPECT_TRUE(s.hasMidiDevice());
     EXPECT_EQ(s.midiDevices(), (std::vector<std::string>{"Keys One", "Keys Two"}));
     EXPECT_TRUE(s.midiOpen());
@@ -34,22 +34,22 @@ TEST_F(Session, AMidiDeviceThatWillNotOpenLeavesTheSessionWorking)
 {
     platform::midi::LoopbackMidiService keyboards({{"Keys One"}});
     keyboards.setHeldElsewhere(0, true);
-    TSheetMusic s(staff, progress, wait, messages, keyboards, targets, folder);
+    PracticeRun s(staff, progress, wait, messages, keyboards, targets, folder);
     EXPECT_EQ(s.midiInput().state(), midi::MidiInputState::Closed);
     EXPECT_NE(s.midiInput().Error(), 0);
     s.prepareRun(practice::RunSettings{.kind = practice::ExerciseKind::MajorScales,
                                        .key = 0,
                                        .clef = practice::ClefSetting::Treble,
                                        .scaleVariant = 1});
-    s.Go();
-    s.Next();
+    s.enterFirstQuestion();
+    s.advance();
     EXPECT_TRUE(s.running());
 }
 
 TEST_F(Session, AHundredNoteRunFromStartToEnd)
 {
     start(0);
-    TSheetMusic& s = *session;
+    PracticeRun& s = *session;
     EXPECT_TRUE(s.running());
     EXPECT_EQ(s.firstOnStaff(), 1);
     EXPECT_EQ(s.lastOnStaff(), 1);
@@ -60,9 +60,9 @@ TEST_F(Session, AHundredNoteRunFromStartToEnd)
 
     // A new question every 8 ticks.
     for (int t = 1; t <= 7; ++t)
-        s.Next();
+        s.advance();
     EXPECT_EQ(s.lastOnStaff(), 1);
-    s.Next();
+    s.advance();
     EXPECT_EQ(s.lastOnStaff(), 2);
     EXPECT_TRUE(item(1, 2).onScreen);
     EXPECT_FALSE(s.pointerMarkOf(2).shown); // only the asked question has its pointer
@@ -70,10 +70,10 @@ TEST_F(Session, AHundredNoteRunFromStartToEnd)
     // The first question leaves after 31 ticks, unanswered: scored wrong,
     // and the pointer jumps to the next one.
     for (int t = 9; t <= 30; ++t)
-        s.Next();
+        s.advance();
     EXPECT_EQ(s.firstOnStaff(), 1);
     EXPECT_EQ(s.askedQuestion(), 1);
-    s.Next();
+    s.advance();
     EXPECT_EQ(s.firstOnStaff(), 2);
     EXPECT_EQ(s.askedQuestion(), 2);
     EXPECT_FALSE(item(1, 1).onScreen);
@@ -107,9 +107,9 @@ TEST_F(Session, AHundredNoteRunFromStartToEnd)
 TEST_F(Session, TheLastQuestionLeavingUnansweredIsScoredWrongOnce)
 {
     start(0);
-    TSheetMusic& s = *session;
+    PracticeRun& s = *session;
     while (s.askedQuestion() < 100 && !s.finished())
-        s.Next();
+        s.advance();
     ASSERT_EQ(s.askedQuestion(), 100);
     const auto wrongBefore = s.scores().currentScores()[1][0][1].wrongTotal;
     EXPECT_EQ(wrongBefore, 99);
@@ -122,7 +122,7 @@ TEST_F(Session, EachTickIsOneRepaint)
     start(0);
     for (int t = 0; t < 40; ++t) {
         repaints = 0;
-        session->Next();
+        session->advance();
         EXPECT_EQ(repaints, 1) << "tick " << t;
     }
 }
@@ -130,9 +130,9 @@ TEST_F(Session, EachTickIsOneRepaint)
 TEST_F(Session, ResetTakesEverythingOffAndNothingIsScored)
 {
     start(2, 0, 0, kinds({3, 4}));
-    TSheetMusic& s = *session;
+    PracticeRun& s = *session;
     for (int t = 0; t < 25; ++t) // three questions on the staff, none gone yet
-        s.Next();
+        s.advance();
     ASSERT_EQ(s.lastOnStaff(), 3);
     s.abandonRun();
     for (int i = 1; i <= 3; ++i) {
@@ -159,21 +159,21 @@ class Speeds : public SessionFixture, public ::testing::WithParamInterface<Speed
 TEST_P(Speeds, FollowHowFarTheAskedQuestionHasDrifted)
 {
     const SpeedCase& c = GetParam();
-    gfx::TImage32 wideImage;
-    notation::TMusicalStaff wideStaff{wideImage, testsupport::shippedSprites(), clock, 1, 2};
-    TSheetMusic wideSession(wideStaff, progress, wait, messages, midi, targets, folder);
-    TSheetMusic& s = c.wide ? wideSession : *session;
-    notation::TMusicalStaff& st = c.wide ? wideStaff : staff;
+    gfx::Image32 wideImage;
+    notation::Staff wideStaff{wideImage, testsupport::shippedSprites(), clock, 1, 2};
+    PracticeRun wideSession(wideStaff, progress, wait, messages, midi, targets, folder);
+    PracticeRun& s = c.wide ? wideSession : *session;
+    notation::Staff& st = c.wide ? wideStaff : staff;
 
-    SheetItem& slot = SessionProbe::slot(s, 1, 1);
-    slot.item = std::make_unique<notation::TNote>(st, 0, 1, 60, false);
-    slot.note()->DrawNote(st, true);
-    slot.note()->MoveNote(st, c.travelled);
+    VoiceSlot& slot = RunProbe::slot(s, 1, 1);
+    slot.item = std::make_unique<notation::NoteItem>(st, 0, 1, 60, false);
+    slot.note()->draw(st, true);
+    slot.note()->move(st, c.travelled);
     slot.onScreen = true;
-    SessionProbe::exerciseKind(s) = static_cast<practice::ExerciseKind>(c.kind);
-    SessionProbe::itemCount(s) = 100;
-    SessionProbe::asked(s) = 1;
-    SessionProbe::adjustSpeed(s);
+    RunProbe::exerciseKind(s) = static_cast<practice::ExerciseKind>(c.kind);
+    RunProbe::itemCount(s) = 100;
+    RunProbe::asked(s) = 1;
+    RunProbe::adjustSpeed(s);
     EXPECT_EQ(s.tickInterval(), c.expected);
 }
 
@@ -193,25 +193,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Session, SpeedAfterTheLastAnswerAndWhileWaiting)
 {
     start(0);
-    TSheetMusic& s = *session;
-    SessionProbe::lastAnswered(s) = 100;
-    SessionProbe::adjustSpeed(s);
+    PracticeRun& s = *session;
+    RunProbe::lastAnswered(s) = 100;
+    RunProbe::adjustSpeed(s);
     EXPECT_EQ(s.tickInterval(), 50);
 
-    SessionProbe::lastAnswered(s) = 3;
-    SessionProbe::interval(s) = 310;
-    SessionProbe::asked(s) = -99; // waiting for the next question
-    SessionProbe::adjustSpeed(s);
+    RunProbe::lastAnswered(s) = 3;
+    RunProbe::interval(s) = 310;
+    RunProbe::asked(s) = -99; // waiting for the next question
+    RunProbe::adjustSpeed(s);
     EXPECT_EQ(s.tickInterval(), 310);
 }
 
 TEST_F(Session, AnAnsweredNewestQuestionHandsThePointerToTheNextArrival)
 {
     start(0);
-    TSheetMusic& s = *session;
-    SessionProbe::asked(s) = -99; // as answering the newest question does
+    PracticeRun& s = *session;
+    RunProbe::asked(s) = -99; // as answering the newest question does
     for (int t = 0; t < 8; ++t)
-        s.Next();
+        s.advance();
     EXPECT_EQ(s.lastOnStaff(), 2);
     EXPECT_EQ(s.askedQuestion(), 2);
     EXPECT_TRUE(s.pointerMarkOf(2).shown);
@@ -248,7 +248,7 @@ TEST_P(BadSetups, AreRefusedBeforeAnythingChanges)
                                            .chordFilter = chords,
                                            .progression = c.subKind,
                                            .scaleVariant = c.countVariant}),
-                 practice::ERunSetupError);
+                 practice::RunSetupError);
     EXPECT_EQ(image.layerCount(), layers);
     EXPECT_EQ(session->questionCount(), 99u);
     EXPECT_TRUE(item(1, 1).note());
@@ -278,7 +278,7 @@ TEST_F(Session, RunAfterRunLeavesNothingBehind)
     const int layers = image.layerCount();
     for (int run = 0; run < 1000; ++run) {
         for (int t = 0; t < 20 + run % 7; ++t)
-            session->Next();
+            session->advance();
         session->abandonRun();
         start(6, 0, 0, {}, {}, 0, 1);
         ASSERT_EQ(image.layerCount(), layers) << "run " << run;
@@ -298,7 +298,7 @@ TEST_F(Session, ASessionTakesItsQuestionsAlongWhenDestroyed)
 {
     start(4, 2, 3, kinds({1, 8}), kinds({2, 11}));
     for (int t = 0; t < 30; ++t)
-        session->Next();
+        session->advance();
     EXPECT_GT(image.layerCount(), 0);
     session.reset();
     EXPECT_EQ(image.layerCount(), 0);

@@ -4,7 +4,7 @@
 
 #include "ShippedSprites.h"
 #include "TempFolder.h"
-#include "resources/uResources.h"
+#include "resources/SpritePack.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +26,15 @@ const std::vector<std::uint8_t>& shippedPack()
 // whole bitmap), false when the reader refused it.
 bool readsAsPack(std::span<const std::uint8_t> bytes)
 {
-    gfx::TBitmap32List list;
+    gfx::Bitmap32List list;
     try {
         resources::readPack(bytes, list);
-    } catch (const resources::EReadError& e) {
+    } catch (const resources::ReadError& e) {
         EXPECT_NE(std::string(e.what()), "");
         return false;
     }
     for (int i = 0; i < list.count(); ++i) {
-        const gfx::TBitmap32& b = list.bitmap(i);
+        const gfx::Bitmap32& b = list.bitmap(i);
         EXPECT_EQ(b.bits().size(), static_cast<std::size_t>(b.width()) * b.height());
     }
     return true;
@@ -79,7 +79,7 @@ TEST_F(PackFile, AnEmptyOrCutFileIsRefusedByTheLoader)
             folder / "keyresources.dat",
             std::vector<std::uint8_t>(shippedPack().begin(),
                                       shippedPack().begin() + static_cast<std::ptrdiff_t>(keep)));
-        EXPECT_THROW(resources::TKeyResources{folder}, resources::EPackError) << keep;
+        EXPECT_THROW(resources::SpritePack{folder}, resources::PackError) << keep;
     }
 }
 

@@ -6,7 +6,7 @@
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/testing/Recorders.h"
-#include "scores/uHighscore.h"
+#include "scores/ScoreStore.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ std::int32_t whichTable(const fs::path& file)
     std::signal(SIGPIPE, SIG_IGN);
     platform::testing::RecordingTextLabel label;
     platform::testing::RecordingMessageBoxes messages;
-    scores::THighScore store(label, messages, folder);
+    scores::ScoreStore store(label, messages, folder);
     bool told = false;
     for (;;) {
         store.updateCurrentScore(1, 0, 1, 1, 0, true);
@@ -158,11 +158,11 @@ TEST_F(SaveFaults, AFullDiskFailsTheScoreSaveAndKeepsTheOldFile)
     const int status = withFileSizeLimit(4096, [&] {
         platform::testing::RecordingTextLabel label;
         platform::testing::RecordingMessageBoxes messages;
-        scores::THighScore store(label, messages, folder);
+        scores::ScoreStore store(label, messages, folder);
         store.updateCurrentScore(1, 0, 1, 1, 0, true);
         try {
             store.updateHighScore();
-        } catch (const platform::EWriteError& e) {
+        } catch (const platform::WriteError& e) {
             // The fold stands in memory; the message says why.
             return store.storedScores()[1][0][1].rightTotal == 6 && !e.reason().empty();
         }

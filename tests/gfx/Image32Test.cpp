@@ -12,18 +12,18 @@
 namespace gfx {
 namespace {
 
-TBitmap32 solid(int w, int h, Color32 c, DrawMode mode = DrawMode::Blend, unsigned master = 255)
+Bitmap32 solid(int w, int h, Color32 c, DrawMode mode = DrawMode::Blend, unsigned master = 255)
 {
-    TBitmap32 b(w, h, c);
+    Bitmap32 b(w, h, c);
     b.setDrawMode(mode);
     b.setMasterAlpha(master);
     return b;
 }
 
-TBitmapLayer& addSprite(TImage32& image, const TBitmap32& sprite, float left, float top,
-                        bool visible = true)
+BitmapLayer& addSprite(Image32& image, const Bitmap32& sprite, float left, float top,
+                       bool visible = true)
 {
-    TBitmapLayer& layer = image.addLayer();
+    BitmapLayer& layer = image.addLayer();
     layer.setBitmap(sprite);
     layer.setLocation({left, top, left + static_cast<float>(sprite.width()),
                        top + static_cast<float>(sprite.height())});
@@ -31,9 +31,9 @@ TBitmapLayer& addSprite(TImage32& image, const TBitmap32& sprite, float left, fl
     return layer;
 }
 
-TBitmap32 composed(const TImage32& image)
+Bitmap32 composed(const Image32& image)
 {
-    TBitmap32 out;
+    Bitmap32 out;
     image.compose(out);
     return out;
 }
@@ -56,8 +56,8 @@ class Blending : public ::testing::TestWithParam<BlendCase> {};
 TEST_P(Blending, OneLayerOverOnePixel)
 {
     const BlendCase& c = GetParam();
-    TImage32 image;
-    image.bitmap().assign(TBitmap32(1, 1, c.background));
+    Image32 image;
+    image.bitmap().assign(Bitmap32(1, 1, c.background));
     addSprite(image, solid(1, 1, c.sprite, c.mode, c.master), 0, 0);
     EXPECT_EQ(composed(image).pixel(0, 0), c.expected)
         << std::hex << "got 0x" << composed(image).pixel(0, 0) << " want 0x" << c.expected;
@@ -90,12 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Composing : public ::testing::Test {
 protected:
-    void SetUp() override { image.bitmap().assign(TBitmap32(8, 4, black)); }
+    void SetUp() override { image.bitmap().assign(Bitmap32(8, 4, black)); }
 
     static constexpr Color32 black = color32(0, 0, 0);
     static constexpr Color32 red = color32(255, 0, 0);
     static constexpr Color32 blue = color32(0, 0, 255);
-    TImage32 image;
+    Image32 image;
 };
 
 TEST_F(Composing, BackgroundAloneIsCopied)
@@ -112,9 +112,9 @@ TEST_F(Composing, HiddenLayersAreIgnored)
 
 TEST_F(Composing, LaterLayersAreDrawnOverEarlierOnes)
 {
-    TBitmapLayer& lower = addSprite(image, solid(2, 2, red), 0, 0);
+    BitmapLayer& lower = addSprite(image, solid(2, 2, red), 0, 0);
     addSprite(image, solid(2, 2, blue), 1, 0);
-    const TBitmap32 out = composed(image);
+    const Bitmap32 out = composed(image);
     EXPECT_EQ(out.pixel(0, 0), red);
     EXPECT_EQ(out.pixel(1, 0), blue); // overlap: the later layer wins
     EXPECT_EQ(out.pixel(2, 1), blue);
@@ -127,13 +127,13 @@ TEST_F(Composing, LaterLayersAreDrawnOverEarlierOnes)
 // afterwards must still act on that layer and no other.
 TEST_F(Composing, VisibilityFollowsLayersMovedUpByAFree)
 {
-    TBitmapLayer& first = addSprite(image, solid(1, 1, red), 0, 0);
-    TBitmapLayer& second = addSprite(image, solid(1, 1, blue), 1, 0, false);
-    TBitmapLayer& third = addSprite(image, solid(1, 1, red), 2, 0);
+    BitmapLayer& first = addSprite(image, solid(1, 1, red), 0, 0);
+    BitmapLayer& second = addSprite(image, solid(1, 1, blue), 1, 0, false);
+    BitmapLayer& third = addSprite(image, solid(1, 1, red), 2, 0);
     image.freeLayer(first);
     second.setVisible(true);
     third.setVisible(false);
-    const TBitmap32 out = composed(image);
+    const Bitmap32 out = composed(image);
     EXPECT_EQ(out.pixel(0, 0), black);
     EXPECT_EQ(out.pixel(1, 0), blue);
     EXPECT_EQ(out.pixel(2, 0), black);
@@ -151,10 +151,10 @@ TEST_F(Composing, FloatLocationsRoundToTheNearestPixel)
     };
     for (const Case c : {Case{2.4f, 0.f, 2, 0}, Case{2.6f, 1.49f, 3, 1}, Case{5.5f, 2.5f, 6, 3},
                          Case{-0.4f, 0.f, 0, 0}}) {
-        TImage32 img;
-        img.bitmap().assign(TBitmap32(8, 4, black));
+        Image32 img;
+        img.bitmap().assign(Bitmap32(8, 4, black));
         addSprite(img, solid(1, 1, red), c.left, c.top);
-        const TBitmap32 out = composed(img);
+        const Bitmap32 out = composed(img);
         for (int y = 0; y < out.height(); ++y)
             for (int x = 0; x < out.width(); ++x)
                 EXPECT_EQ(out.pixel(x, y), (x == c.x && y == c.y) ? red : black)
@@ -166,13 +166,13 @@ TEST_F(Composing, ADenserImagePlacesLayersAtTheirLogicalLocations)
 {
     // Density 2: the background and the sprites have two pixels per logical
     // one; a layer at logical 2.4 starts at device pixel 5 (4.8 rounded).
-    TImage32 img;
-    img.bitmap().assign(TBitmap32(16, 8, black));
+    Image32 img;
+    img.bitmap().assign(Bitmap32(16, 8, black));
     img.setDensity(2);
-    TBitmapLayer& layer = img.addLayer();
+    BitmapLayer& layer = img.addLayer();
     setSprite(layer, solid(2, 2, red), 2.4f, 1.25f, true);
     EXPECT_EQ(layer.location(), (FloatRect{2.4f, 1.25f, 3.4f, 2.25f})) << "a logical size";
-    const TBitmap32 out = composed(img);
+    const Bitmap32 out = composed(img);
     for (int y = 0; y < out.height(); ++y)
         for (int x = 0; x < out.width(); ++x)
             EXPECT_EQ(out.pixel(x, y), (x >= 5 && x < 7 && y >= 3 && y < 5) ? red : black)
@@ -191,9 +191,9 @@ TEST_F(Composing, ADenserImagePlacesLayersAtTheirLogicalLocations)
 
 TEST_F(Composing, LayersAreDrawnAtTheirOwnSize)
 {
-    TBitmapLayer& layer = addSprite(image, solid(2, 2, red), 0, 0);
+    BitmapLayer& layer = addSprite(image, solid(2, 2, red), 0, 0);
     layer.setLocation({0, 0, 8, 4}); // a larger rectangle does not stretch it
-    const TBitmap32 out = composed(image);
+    const Bitmap32 out = composed(image);
     EXPECT_EQ(out.pixel(1, 1), red);
     EXPECT_EQ(out.pixel(2, 1), black);
     EXPECT_EQ(out.pixel(1, 2), black);
@@ -203,7 +203,7 @@ TEST_F(Composing, LayersPartlyOffThePictureAreClipped)
 {
     addSprite(image, solid(4, 4, red), -3, -3);
     addSprite(image, solid(4, 4, blue), 7, 3);
-    const TBitmap32 out = composed(image);
+    const Bitmap32 out = composed(image);
     EXPECT_EQ(out.pixel(0, 0), red);
     EXPECT_EQ(out.pixel(1, 0), black);
     EXPECT_EQ(out.pixel(7, 3), blue);
@@ -215,8 +215,8 @@ TEST_F(Composing, FarOffOrUndefinedLocationsDrawNothing)
     const float far = 3e9f;
     for (const float pos : {far, -far, std::numeric_limits<float>::quiet_NaN(),
                             std::numeric_limits<float>::infinity()}) {
-        TImage32 img;
-        img.bitmap().assign(TBitmap32(8, 4, black));
+        Image32 img;
+        img.bitmap().assign(Bitmap32(8, 4, black));
         addSprite(img, solid(4, 4, red), pos, pos);
         EXPECT_EQ(composed(img), img.bitmap()) << "at " << pos;
     }
@@ -231,15 +231,15 @@ protected:
         image.setOnChange([this] { ++notifications; });
     }
 
-    TImage32 image;
+    Image32 image;
     int notifications = 0;
 };
 
 TEST_F(Notifying, AWholeBracketGivesOneNotification)
 {
     image.BeginUpdate();
-    TBitmapLayer& a = addSprite(image, solid(2, 2, 1), 0, 0);
-    TBitmapLayer& b = addSprite(image, solid(2, 2, 1), 1, 1, false);
+    BitmapLayer& a = addSprite(image, solid(2, 2, 1), 0, 0);
+    BitmapLayer& b = addSprite(image, solid(2, 2, 1), 1, 1, false);
     a.setVisible(false);
     b.setLocation({3, 3, 5, 5});
     image.freeLayer(a);
@@ -266,7 +266,7 @@ TEST_F(Notifying, NestedBracketsGiveOneNotification)
 
 TEST_F(Notifying, ChangesOutsideABracketAreAnnouncedAtOnce)
 {
-    TBitmapLayer& layer = image.addLayer();
+    BitmapLayer& layer = image.addLayer();
     layer.setVisible(false);
     layer.setLocation({1, 1, 2, 2});
     image.freeLayer(layer);
@@ -282,9 +282,9 @@ TEST_F(Notifying, EndUpdateWithoutBeginIsAnError)
 
 TEST(LayerList, NewLayerIsVisibleEmptyAndLast)
 {
-    TImage32 image;
+    Image32 image;
     image.addLayer();
-    TBitmapLayer& layer = image.addLayer();
+    BitmapLayer& layer = image.addLayer();
     EXPECT_TRUE(layer.visible());
     EXPECT_TRUE(layer.bitmap().empty());
     EXPECT_EQ(layer.location(), FloatRect{});
@@ -294,10 +294,10 @@ TEST(LayerList, NewLayerIsVisibleEmptyAndLast)
 
 TEST(LayerList, FreeingALayerKeepsThePositionsOfEarlierLayers)
 {
-    TImage32 image;
-    TBitmapLayer& treble = image.addLayer();
-    TBitmapLayer& bass = image.addLayer();
-    TBitmapLayer* later[3] = {&image.addLayer(), &image.addLayer(), &image.addLayer()};
+    Image32 image;
+    BitmapLayer& treble = image.addLayer();
+    BitmapLayer& bass = image.addLayer();
+    BitmapLayer* later[3] = {&image.addLayer(), &image.addLayer(), &image.addLayer()};
 
     image.freeLayer(*later[1]);
     EXPECT_EQ(&image.layer(0), &treble);
@@ -314,17 +314,17 @@ TEST(LayerList, FreeingALayerKeepsThePositionsOfEarlierLayers)
 
 TEST(LayerList, BadPositionNamesTheIndex)
 {
-    TImage32 image;
+    Image32 image;
     image.addLayer();
-    EXPECT_THROW((void)image.layer(1), EListError);
-    EXPECT_THROW((void)image.layer(-1), EListError);
+    EXPECT_THROW((void)image.layer(1), ListError);
+    EXPECT_THROW((void)image.layer(-1), ListError);
 }
 
 TEST(LayerList, FreeingAForeignLayerIsRejected)
 {
-    TImage32 one;
-    TImage32 other;
-    TBitmapLayer& layer = other.addLayer();
+    Image32 one;
+    Image32 other;
+    BitmapLayer& layer = other.addLayer();
     EXPECT_THROW(one.freeLayer(layer), std::invalid_argument);
     EXPECT_EQ(other.layerCount(), 1);
 }
@@ -333,7 +333,7 @@ TEST(LayerList, FreeingAForeignLayerIsRejected)
 
 TEST(OwnedLayer, ResetRemovesTheLayerOnceOnly)
 {
-    TImage32 image;
+    Image32 image;
     image.addLayer();
     OwnedLayer owned(image.addLayer());
     owned.reset();
@@ -345,7 +345,7 @@ TEST(OwnedLayer, ResetRemovesTheLayerOnceOnly)
 
 TEST(OwnedLayer, DestructionRemovesTheLayer)
 {
-    TImage32 image;
+    Image32 image;
     {
         OwnedLayer owned(image.addLayer());
         EXPECT_EQ(image.layerCount(), 1);
@@ -355,9 +355,9 @@ TEST(OwnedLayer, DestructionRemovesTheLayer)
 
 TEST(OwnedLayer, MovingHandsOverOwnership)
 {
-    TImage32 image;
+    Image32 image;
     OwnedLayer first(image.addLayer());
-    TBitmapLayer* layer = first.get();
+    BitmapLayer* layer = first.get();
     OwnedLayer second(std::move(first));
     EXPECT_FALSE(first); // NOLINT(bugprone-use-after-move): moved-from is empty by contract
     EXPECT_EQ(second.get(), layer);
@@ -370,7 +370,7 @@ TEST(OwnedLayer, MovingHandsOverOwnership)
 
 TEST(OwnedLayer, LayerFreedByItsImageEmptiesTheHandle)
 {
-    TImage32 image;
+    Image32 image;
     OwnedLayer owned(image.addLayer());
     image.freeLayer(*owned);
     EXPECT_FALSE(owned);
@@ -381,7 +381,7 @@ TEST(OwnedLayer, LayerFreedByItsImageEmptiesTheHandle)
 
 TEST(OwnedLayer, OutlivingTheImageIsSafe)
 {
-    auto image = std::make_unique<TImage32>();
+    auto image = std::make_unique<Image32>();
     OwnedLayer owned(image->addLayer());
     image->clearLayers();
     EXPECT_FALSE(owned);
@@ -393,8 +393,8 @@ TEST(OwnedLayer, OutlivingTheImageIsSafe)
 
 TEST(OwnedLayer, ALayerHasOneOwner)
 {
-    TImage32 image;
-    TBitmapLayer& layer = image.addLayer();
+    Image32 image;
+    BitmapLayer& layer = image.addLayer();
     OwnedLayer owned(layer);
     EXPECT_THROW(OwnedLayer{layer}, std::logic_error);
 }

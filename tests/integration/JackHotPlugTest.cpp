@@ -6,7 +6,7 @@
 #include "JackMidiSender.h"
 #include "JackTest.h"
 #include "ShippedSprites.h"
-#include "engine/uSheetMusic.h"
+#include "engine/PracticeRun.h"
 #include "gfx/Image32.h"
 #include "platform/midi/RtMidiService.h"
 #include "platform/qt/QtNotifyTarget.h"
@@ -107,7 +107,7 @@ protected:
     // Plays the asked question's key on `keyboard` and waits for its verdict.
     bool playsTheAskedNote(JackMidiSender& keyboard)
     {
-        const SheetItem& item = session->slot(1, session->askedQuestion());
+        const VoiceSlot& item = session->slot(1, session->askedQuestion());
         const auto pitch = static_cast<std::uint8_t>(item.note()->getPitch());
         const int before = answers();
         keyboard.send(std::vector<std::uint8_t>{0x90, pitch, 90});
@@ -121,12 +121,12 @@ protected:
     platform::midi::RtMidiService service;
     platform::qt::QtNotifyTargets targets;
     platform::testing::FakeClock clock;
-    gfx::TImage32 image;
-    notation::TMusicalStaff staff{image, testsupport::shippedSprites(), clock, 2, 2};
+    gfx::Image32 image;
+    notation::Staff staff{image, testsupport::shippedSprites(), clock, 2, 2};
     platform::testing::RecordingTextLabel progress;
     platform::testing::RecordingTextLabel wait;
     platform::testing::RecordingMessageBoxes messages;
-    std::optional<TSheetMusic> session;
+    std::optional<PracticeRun> session;
     std::vector<std::string> scoredPorts;
 };
 

@@ -5,7 +5,7 @@
 
 #include "JackMidiSender.h"
 #include "JackTest.h"
-#include "midi/MidiIn.h"
+#include "midi/MidiInput.h"
 #include "platform/midi/RtMidiService.h"
 #include "platform/qt/QtNotifyTarget.h"
 
@@ -30,13 +30,13 @@ TEST_F(JackComponent, NotesPlayedOnAJackPortReachTheHandlerOnTheGuiThread)
     JackMidiSender sender("tessaly-component");
     platform::midi::RtMidiService service;
     platform::qt::QtNotifyTargets targets;
-    TMidiInput in(service, targets);
+    MidiInput in(service, targets);
     ASSERT_GT(in.deviceCount(), 0);
     ASSERT_NO_THROW(in.setProductName(sender.portName()));
 
-    std::vector<TMyMidiEvent> events;
+    std::vector<MidiEvent> events;
     std::vector<std::thread::id> threads;
-    in.setOnMidiInput([&](TMidiInput& sender_) {
+    in.setOnMidiInput([&](MidiInput& sender_) {
         threads.push_back(std::this_thread::get_id());
         while (sender_.pendingEvents() > 0)
             events.push_back(*sender_.takeEvent());

@@ -7,13 +7,13 @@
 #include "JackTest.h"
 #include "ShippedSprites.h"
 #include "TempFolder.h"
-#include "engine/uSheetMusic.h"
+#include "engine/PracticeRun.h"
 #include "gfx/Image32.h"
 #include "platform/midi/RtMidiService.h"
 #include "platform/qt/QtNotifyTarget.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/Recorders.h"
-#include "scores/uHighscore.h"
+#include "scores/ScoreStore.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -51,12 +51,12 @@ protected:
     }
 
     // Opens the sender's port in the session, as choosing it would.
-    static void listenTo(TSheetMusic& session, const std::string& portName)
+    static void listenTo(PracticeRun& session, const std::string& portName)
     {
         const auto& names = session.midiDevices();
         const auto at = std::find(names.begin(), names.end(), portName);
         ASSERT_NE(at, names.end()) << portName << " is not listed";
-        midi::TMidiInput& in = session.midiInput();
+        midi::MidiInput& in = session.midiInput();
         if (in.state() == midi::MidiInputState::Open && in.ProductName() == portName)
             return;
         in.stopInput();
@@ -78,12 +78,12 @@ TEST_F(JackRun, NoteOffsWithAReleaseVelocityFinishTheRunAndKeepItsBestTime)
     platform::midi::RtMidiService service;
     platform::qt::QtNotifyTargets targets;
     platform::testing::FakeClock clock;
-    gfx::TImage32 image;
-    notation::TMusicalStaff staff{image, testsupport::shippedSprites(), clock, 2, 2};
+    gfx::Image32 image;
+    notation::Staff staff{image, testsupport::shippedSprites(), clock, 2, 2};
     platform::testing::RecordingTextLabel progress;
     platform::testing::RecordingTextLabel wait;
     platform::testing::RecordingMessageBoxes messages;
-    TSheetMusic session(staff, progress, wait, messages, service, targets, folder);
+    PracticeRun session(staff, progress, wait, messages, service, targets, folder);
     ASSERT_NO_FATAL_FAILURE(listenTo(session, keyboard.portName()));
     ASSERT_TRUE(keyboard.waitUntilConnected(10s));
 
@@ -109,7 +109,7 @@ TEST_F(JackRun, NoteOffsWithAReleaseVelocityFinishTheRunAndKeepItsBestTime)
         if (session.finished() || !session.takesAnswers() || session.askedQuestion() != played + 1)
             continue;
         const int q = session.askedQuestion();
-        const SheetItem& item = session.slot(1, q);
+        const VoiceSlot& item = session.slot(1, q);
         ASSERT_EQ(item.kind(), practice::ItemKind::Note) << q;
         const auto pitch = static_cast<std::uint8_t>(item.note()->getPitch());
         const int before = answers();
@@ -156,12 +156,12 @@ TEST_F(JackRun, EveryQuestionIsAnsweredThoughTheKeysOverlapAndASenderDiesWithAKe
     platform::midi::RtMidiService service;
     platform::qt::QtNotifyTargets targets;
     platform::testing::FakeClock clock;
-    gfx::TImage32 image;
-    notation::TMusicalStaff staff{image, testsupport::shippedSprites(), clock, 2, 2};
+    gfx::Image32 image;
+    notation::Staff staff{image, testsupport::shippedSprites(), clock, 2, 2};
     platform::testing::RecordingTextLabel progress;
     platform::testing::RecordingTextLabel wait;
     platform::testing::RecordingMessageBoxes messages;
-    TSheetMusic session(staff, progress, wait, messages, service, targets, folder);
+    PracticeRun session(staff, progress, wait, messages, service, targets, folder);
     session.midi().choose(MidiChoice::named(keyboard.portName()));
     ASSERT_TRUE(runUntil([&] {
         session.midi().poll();

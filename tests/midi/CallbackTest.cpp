@@ -57,7 +57,7 @@ protected:
     std::unique_ptr<platform::NotifyTarget> target = targets.create([](std::uint32_t) {});
     std::unique_ptr<MidiEventRing> ring;
     CallbackContext context;
-    TMyMidiHdr sysex{64};
+    MidiHeader sysex{64};
 };
 
 // --- One message at a time ------------------------------------------------------
@@ -191,11 +191,11 @@ TEST_F(MidiCallback, SysexItemLeadsToTheRecordedBytes)
 
 // --- The receive buffer ------------------------------------------------------------
 
-TEST(TMyMidiHdr, HeaderDescribesItsZeroedBuffer)
+TEST(MidiHeader, HeaderDescribesItsZeroedBuffer)
 {
     for (const std::uint32_t size : {1u, 4096u}) {
         SCOPED_TRACE("size " + std::to_string(size));
-        TMyMidiHdr buffer(size);
+        MidiHeader buffer(size);
         const MIDIHDR& h = buffer.header();
         ASSERT_NE(h.lpData, nullptr);
         EXPECT_EQ(h.lpData, buffer.data().data());
@@ -206,7 +206,7 @@ TEST(TMyMidiHdr, HeaderDescribesItsZeroedBuffer)
         EXPECT_EQ(h.dwUser, 0u);
         EXPECT_EQ(h.dwFlags, 0u);
     }
-    const TMyMidiHdr none(0);
+    const MidiHeader none(0);
     EXPECT_EQ(none.header().lpData, nullptr);
     EXPECT_EQ(none.header().dwBufferLength, 0u);
     EXPECT_TRUE(none.data().empty());

@@ -1,4 +1,4 @@
-#include "midi/MidiIn.h"
+#include "midi/MidiInput.h"
 #include "platform/midi/LoopbackMidiService.h"
 #include "platform/testing/QueuedNotifyTarget.h"
 
@@ -26,22 +26,23 @@ std::string errorText(pm::MMRESULT code)
 // A component on loopback devices, with the test standing in for the GUI
 // thread: deliver() waits for the device's thread, then runs the posted
 // notifications, whose handler takes every waiting event.
-class MidiInput : public ::testing::Test {
+class MidiInputComponent : public ::testing::Test {
 protected:
-    explicit MidiInput(std::vector<pm::LoopbackDevice> devices = {{"Keys One"}, {"Keys Two"}})
+    explicit MidiInputComponent(std::vector<pm::LoopbackDevice> devices = {{"Keys One"},
+                                                                           {"Keys Two"}})
         : service(std::move(devices))
     {
     }
 
-    std::unique_ptr<TMidiInput> component()
+    std::unique_ptr<MidiInput> component()
     {
-        auto in = std::make_unique<TMidiInput>(service, targets);
-        in->setOnMidiInput([this](TMidiInput& sender) {
+        auto in = std::make_unique<MidiInput>(service, targets);
+        in->setOnMidiInput([this](MidiInput& sender) {
             ++inputCalls;
             while (sender.pendingEvents() > 0)
                 events.push_back(*sender.takeEvent());
         });
-        in->setOnOverflow([this](TMidiInput&) { ++overflows; });
+        in->setOnOverflow([this](MidiInput&) { ++overflows; });
         return in;
     }
     void deliver(std::uint32_t device = 0)
@@ -53,7 +54,7 @@ protected:
     Bytes sysexStream() const
     {
         Bytes all;
-        for (const TMyMidiEvent& e : events) {
+        for (const MidiEvent& e : events) {
             EXPECT_EQ(e.statusByte, 0xF0);
             EXPECT_EQ(e.sysexByteCount, e.sysexBytes.size());
             all.insert(all.end(), e.sysexBytes.begin(), e.sysexBytes.end());
@@ -63,15 +64,15 @@ protected:
 
     pm::LoopbackMidiService service;
     platform::testing::QueuedNotifyTargets targets;
-    std::vector<TMyMidiEvent> events;
+    std::vector<MidiEvent> events;
     int inputCalls = 0;
     int overflows = 0;
 };
 
-class NoDevice : public MidiInput {
+class NoDevice : public MidiInputComponent {
 protected:
     NoDevice()
-        : MidiInput({})
+        : MidiInputComponent({})
     {
     }
 };
@@ -92,7 +93,7 @@ TEST_F(NoDevice, NothingIsSelectedAndSelectingChangesNothing)
     try {
         in->setProductName("Keys One");
         FAIL() << "no error";
-    } catch (const EMidiInputError& e) {
+    } catch (const MidiInputError& e) {
         EXPECT_EQ(e.what(), errorText(pm::MMSYSERR_BADDEVICEID));
     }
     EXPECT_EQ(in->Error(), pm::MMSYSERR_BADDEVICEID);
@@ -101,7 +102,7 @@ TEST_F(NoDevice, NothingIsSelectedAndSelectingChangesNothing)
     EXPECT_EQ(in->pendingEvents(), 0);
 }
 
-TEST_F(MidiInput, DevicesAreChosenByNumberOrExactName)
+TEST_F(MidiInputComponent, DevicesAreChosenByNumberOrExactName)
 {
     auto in = component();
     EXPECT_EQ(in->deviceCount(), 2);
@@ -120,13 +121,13 @@ TEST_F(MidiInput, DevicesAreChosenByNumberOrExactName)
     try {
         in->setProductName("keys two");
         FAIL() << "no error";
-    } catch (const EMidiInputError& e) {
+    } catch (const MidiInputError& e) {
         EXPECT_STREQ(e.what(), "MIDI Input Device keys two not installed ");
     }
     EXPECT_EQ(in->DeviceID(), 1);
 }
 
-TEST_F(MidiInput, SettingsThatNeedAClosedDeviceAreRefusedWhileOpen)
+TEST_F(MidiInputComponent, SettingsThatNeedAClosedDeviceAreRefusedWhileOpen)
 {
     auto in = component();
     in->openDevice();
@@ -140,7 +141,7 @@ TEST_F(MidiInput, SettingsThatNeedAClosedDeviceAreRefusedWhileOpen)
         try {
             change();
             ADD_FAILURE() << "no error for: " << text;
-        } catch (const EMidiInputError& e) {
+        } catch (const MidiInputError& e) {
             EXPECT_STREQ(e.what(), text);
         }
     }
@@ -152,7 +153,7 @@ TEST_F(MidiInput, SettingsThatNeedAClosedDeviceAreRefusedWhileOpen)
     EXPECT_EQ(in->SysexBufferCount(), 2);
 }
 
-TEST_F(MidiInput, UnknownResultCodesHaveTheFallbackText)
+TEST_F(MidiInputComponent, UnknownResultCodesHaveTheFallbackText)
 {
     auto in = component();
     EXPECT_EQ(in->deviceErrorText(12345), "Specified error number is out of range");
@@ -161,7 +162,7 @@ TEST_F(MidiInput, UnknownResultCodesHaveTheFallbackText)
 
 // --- Opening fails ------------------------------------------------------------------
 
-TEST_F(MidiInput, ADeviceHeldElsewhereLeavesTheComponentClosedWithTheCode)
+TEST_F(MidiInputComponent, ADeviceHeldElsewhereLeavesTheComponentClosedWithTheCode)
 {
     service.setHeldElsewhere(0, true);
     auto in = component();
@@ -177,7 +178,7 @@ TEST_F(MidiInput, ADeviceHeldElsewhereLeavesTheComponentClosedWithTheCode)
     EXPECT_EQ(in->state(), MidiInputState::Open);
 }
 
-TEST_F(MidiInput, ARingCapacityOutOfRangeIsAFailedOpening)
+TEST_F(MidiInputComponent, ARingCapacityOutOfRangeIsAFailedOpening)
 {
     auto in = component();
     for (std::uint16_t capacity : {std::uint16_t{0}, std::uint16_t{5462}}) {
@@ -191,7 +192,7 @@ TEST_F(MidiInput, ARingCapacityOutOfRangeIsAFailedOpening)
     EXPECT_EQ(in->state(), MidiInputState::Open);
 }
 
-TEST_F(MidiInput, AFailedBufferPreparationClosesTheDeviceAgain)
+TEST_F(MidiInputComponent, AFailedBufferPreparationClosesTheDeviceAgain)
 {
     auto in = component();
     service.failHeaderPreparation(pm::MMSYSERR_NOMEM, 5);
@@ -212,7 +213,7 @@ TEST_F(MidiInput, AFailedBufferPreparationClosesTheDeviceAgain)
 
 // --- Receiving ----------------------------------------------------------------------
 
-TEST_F(MidiInput, NoteMessagesArriveAsTheirThreeBytes)
+TEST_F(MidiInputComponent, NoteMessagesArriveAsTheirThreeBytes)
 {
     auto in = component();
     in->openDevice();
@@ -230,7 +231,7 @@ TEST_F(MidiInput, NoteMessagesArriveAsTheirThreeBytes)
     EXPECT_LE(events[0].timeStamp, events[1].timeStamp);
 }
 
-TEST_F(MidiInput, TenEventsBeforeTheGuiRunsMakeOneHandlerCallInArrivalOrder)
+TEST_F(MidiInputComponent, TenEventsBeforeTheGuiRunsMakeOneHandlerCallInArrivalOrder)
 {
     auto in = component();
     in->openDevice();
@@ -246,7 +247,7 @@ TEST_F(MidiInput, TenEventsBeforeTheGuiRunsMakeOneHandlerCallInArrivalOrder)
         EXPECT_EQ(events[i].dataByte1, 50 + i);
 }
 
-TEST_F(MidiInput, SysexOnlyKeepsSystemExclusiveAndRequeuesItsBuffers)
+TEST_F(MidiInputComponent, SysexOnlyKeepsSystemExclusiveAndRequeuesItsBuffers)
 {
     auto in = component();
     in->setSysexBufferCount(4);
@@ -276,7 +277,7 @@ struct SysexCase {
 };
 void PrintTo(const SysexCase& row, std::ostream* os) { *os << row.name; }
 
-class SysexSizes : public MidiInput, public ::testing::WithParamInterface<SysexCase> {};
+class SysexSizes : public MidiInputComponent, public ::testing::WithParamInterface<SysexCase> {};
 
 TEST_P(SysexSizes, ArriveWholeAcrossBuffers)
 {
@@ -290,7 +291,7 @@ TEST_P(SysexSizes, ArriveWholeAcrossBuffers)
     ASSERT_TRUE(service.send(0, message));
     deliver();
     EXPECT_EQ(sysexStream(), message);
-    for (const TMyMidiEvent& e : events)
+    for (const MidiEvent& e : events)
         EXPECT_LE(e.sysexBytes.size(), 4096u);
 }
 
@@ -301,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(MidiInput, SysexSizes,
                                            SysexCase{"TenThousand", 10000}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(MidiInput, AHundredMessagesCycleThroughSixteenBuffers)
+TEST_F(MidiInputComponent, AHundredMessagesCycleThroughSixteenBuffers)
 {
     auto in = component();
     in->openDevice();
@@ -318,7 +319,7 @@ TEST_F(MidiInput, AHundredMessagesCycleThroughSixteenBuffers)
     EXPECT_EQ(events.size(), 100u);
 }
 
-TEST_F(MidiInput, AnInterruptedMessageIsNotGluedToTheNextNote)
+TEST_F(MidiInputComponent, AnInterruptedMessageIsNotGluedToTheNextNote)
 {
     auto in = component();
     in->openDevice();
@@ -335,7 +336,7 @@ TEST_F(MidiInput, AnInterruptedMessageIsNotGluedToTheNextNote)
 
 // --- The ring -------------------------------------------------------------------------
 
-TEST_F(MidiInput, ANewCapacityCountsFromTheNextOpening)
+TEST_F(MidiInputComponent, ANewCapacityCountsFromTheNextOpening)
 {
     auto in = component();
     in->setOnMidiInput(nullptr); // leave the events waiting
@@ -362,7 +363,7 @@ TEST_F(MidiInput, ANewCapacityCountsFromTheNextOpening)
     EXPECT_EQ(first->dataByte1, 60);
 }
 
-TEST_F(MidiInput, NothingIsHandedOverOnceClosed)
+TEST_F(MidiInputComponent, NothingIsHandedOverOnceClosed)
 {
     auto in = component();
     in->openDevice();
@@ -377,7 +378,7 @@ TEST_F(MidiInput, NothingIsHandedOverOnceClosed)
     EXPECT_NO_THROW(in->stopInput());
 }
 
-TEST_F(MidiInput, DestroyingAnOpenComponentClosesTheDevice)
+TEST_F(MidiInputComponent, DestroyingAnOpenComponentClosesTheDevice)
 {
     {
         auto in = component();
@@ -391,7 +392,7 @@ TEST_F(MidiInput, DestroyingAnOpenComponentClosesTheDevice)
     EXPECT_EQ(again->state(), MidiInputState::Open);
 }
 
-TEST_F(MidiInput, ClosingAnUnpluggedDeviceStillLetsItGo)
+TEST_F(MidiInputComponent, ClosingAnUnpluggedDeviceStillLetsItGo)
 {
     // Every call on the handle fails now; closing goes all the way all the
     // same, and reports the first failure.
@@ -399,7 +400,7 @@ TEST_F(MidiInput, ClosingAnUnpluggedDeviceStillLetsItGo)
     in->openDevice();
     ASSERT_EQ(in->state(), MidiInputState::Open);
     service.unplug(0);
-    EXPECT_THROW(in->closeDevice(), EMidiInputError);
+    EXPECT_THROW(in->closeDevice(), MidiInputError);
     EXPECT_EQ(in->Error(), pm::MMSYSERR_NODRIVER);
     EXPECT_EQ(in->state(), MidiInputState::Closed);
     in->openDevice(); // the device number was let go
@@ -409,14 +410,14 @@ TEST_F(MidiInput, ClosingAnUnpluggedDeviceStillLetsItGo)
 // --- Threads -------------------------------------------------------------------------
 
 #ifndef NDEBUG
-TEST_F(MidiInput, AGuiThreadOperationCalledOnAnotherThreadAborts)
+TEST_F(MidiInputComponent, AGuiThreadOperationCalledOnAnotherThreadAborts)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto in = component();
     EXPECT_DEATH(std::thread([&] { in->openDevice(); }).join(),
-                 "TMidiInput::openDevice called off the GUI thread");
+                 "MidiInput::openDevice called off the GUI thread");
     EXPECT_DEATH(std::thread([&] { in->takeEvent(); }).join(),
-                 "TMidiInput::takeEvent called off the GUI thread");
+                 "MidiInput::takeEvent called off the GUI thread");
     in->openDevice(); // on its own thread all is well
     EXPECT_EQ(in->state(), MidiInputState::Open);
 }
@@ -425,7 +426,7 @@ TEST_F(MidiInput, AGuiThreadOperationCalledOnAnotherThreadAborts)
 // has an event waiting (closed first for the settings refused while open), so
 // that no early return can pass over the check.
 struct Scene {
-    std::unique_ptr<TMidiInput>& in;
+    std::unique_ptr<MidiInput>& in;
     platform::testing::QueuedNotifyTargets& targets;
 };
 
@@ -436,7 +437,7 @@ struct GuiOperation {
 };
 void PrintTo(const GuiOperation& op, std::ostream* os) { *os << op.name; }
 
-class MidiInputOffTheGuiThread : public MidiInput,
+class MidiInputOffTheGuiThread : public MidiInputComponent,
                                  public ::testing::WithParamInterface<GuiOperation> {};
 
 TEST_P(MidiInputOffTheGuiThread, Aborts)
@@ -462,52 +463,52 @@ TEST_P(MidiInputOffTheGuiThread, Aborts)
 INSTANTIATE_TEST_SUITE_P(
     Threads, MidiInputOffTheGuiThread,
     ::testing::Values(
-        GuiOperation{"TMidiInput::closeDevice", false, [](Scene& s) { s.in->closeDevice(); }},
-        GuiOperation{"TMidiInput::startInput", false, [](Scene& s) { s.in->startInput(); }},
-        GuiOperation{"TMidiInput::stopInput", false, [](Scene& s) { s.in->stopInput(); }},
-        GuiOperation{"TMidiInput::pendingEvents", false,
+        GuiOperation{"MidiInput::closeDevice", false, [](Scene& s) { s.in->closeDevice(); }},
+        GuiOperation{"MidiInput::startInput", false, [](Scene& s) { s.in->startInput(); }},
+        GuiOperation{"MidiInput::stopInput", false, [](Scene& s) { s.in->stopInput(); }},
+        GuiOperation{"MidiInput::pendingEvents", false,
                      [](Scene& s) { (void)s.in->pendingEvents(); }},
-        GuiOperation{"TMidiInput::takeEvent", false, [](Scene& s) { (void)s.in->takeEvent(); }},
-        GuiOperation{"TMidiInput::setDeviceID", true, [](Scene& s) { s.in->setDeviceID(1); }},
-        GuiOperation{"TMidiInput::setProductName", true,
+        GuiOperation{"MidiInput::takeEvent", false, [](Scene& s) { (void)s.in->takeEvent(); }},
+        GuiOperation{"MidiInput::setDeviceID", true, [](Scene& s) { s.in->setDeviceID(1); }},
+        GuiOperation{"MidiInput::setProductName", true,
                      [](Scene& s) { s.in->setProductName("Keys Two"); }},
-        GuiOperation{"TMidiInput::setCapacity", false, [](Scene& s) { s.in->setCapacity(8); }},
-        GuiOperation{"TMidiInput::setSysexBufferSize", true,
+        GuiOperation{"MidiInput::setCapacity", false, [](Scene& s) { s.in->setCapacity(8); }},
+        GuiOperation{"MidiInput::setSysexBufferSize", true,
                      [](Scene& s) { s.in->setSysexBufferSize(256); }},
-        GuiOperation{"TMidiInput::setSysexBufferCount", true,
+        GuiOperation{"MidiInput::setSysexBufferCount", true,
                      [](Scene& s) { s.in->setSysexBufferCount(4); }},
-        GuiOperation{"TMidiInput::setSysexOnly", false, [](Scene& s) { s.in->setSysexOnly(true); }},
-        GuiOperation{"TMidiInput::setOnMidiInput", false,
+        GuiOperation{"MidiInput::setSysexOnly", false, [](Scene& s) { s.in->setSysexOnly(true); }},
+        GuiOperation{"MidiInput::setOnMidiInput", false,
                      [](Scene& s) { s.in->setOnMidiInput(nullptr); }},
-        GuiOperation{"TMidiInput::setOnOverflow", false,
+        GuiOperation{"MidiInput::setOnOverflow", false,
                      [](Scene& s) { s.in->setOnOverflow(nullptr); }},
-        GuiOperation{"TMidiInput::deviceErrorText", false,
+        GuiOperation{"MidiInput::deviceErrorText", false,
                      [](Scene& s) { (void)s.in->deviceErrorText(pm::MMSYSERR_ALLOCATED); }},
-        GuiOperation{"TMidiInput::DeviceID", false, [](Scene& s) { (void)s.in->DeviceID(); }},
-        GuiOperation{"TMidiInput::ProductName", false, [](Scene& s) { (void)s.in->ProductName(); }},
-        GuiOperation{"TMidiInput::Capacity", false, [](Scene& s) { (void)s.in->Capacity(); }},
-        GuiOperation{"TMidiInput::Error", false, [](Scene& s) { (void)s.in->Error(); }},
-        GuiOperation{"TMidiInput::SysexBufferSize", false,
+        GuiOperation{"MidiInput::DeviceID", false, [](Scene& s) { (void)s.in->DeviceID(); }},
+        GuiOperation{"MidiInput::ProductName", false, [](Scene& s) { (void)s.in->ProductName(); }},
+        GuiOperation{"MidiInput::Capacity", false, [](Scene& s) { (void)s.in->Capacity(); }},
+        GuiOperation{"MidiInput::Error", false, [](Scene& s) { (void)s.in->Error(); }},
+        GuiOperation{"MidiInput::SysexBufferSize", false,
                      [](Scene& s) { (void)s.in->SysexBufferSize(); }},
-        GuiOperation{"TMidiInput::SysexBufferCount", false,
+        GuiOperation{"MidiInput::SysexBufferCount", false,
                      [](Scene& s) { (void)s.in->SysexBufferCount(); }},
-        GuiOperation{"TMidiInput::SysexOnly", false, [](Scene& s) { (void)s.in->SysexOnly(); }},
-        GuiOperation{"TMidiInput::deviceCount", false, [](Scene& s) { (void)s.in->deviceCount(); }},
-        GuiOperation{"TMidiInput::driverVersion", false,
+        GuiOperation{"MidiInput::SysexOnly", false, [](Scene& s) { (void)s.in->SysexOnly(); }},
+        GuiOperation{"MidiInput::deviceCount", false, [](Scene& s) { (void)s.in->deviceCount(); }},
+        GuiOperation{"MidiInput::driverVersion", false,
                      [](Scene& s) { (void)s.in->driverVersion(); }},
-        GuiOperation{"TMidiInput::manufacturerId", false,
+        GuiOperation{"MidiInput::manufacturerId", false,
                      [](Scene& s) { (void)s.in->manufacturerId(); }},
-        GuiOperation{"TMidiInput::productId", false, [](Scene& s) { (void)s.in->productId(); }},
-        GuiOperation{"TMidiInput::state", false, [](Scene& s) { (void)s.in->state(); }},
+        GuiOperation{"MidiInput::productId", false, [](Scene& s) { (void)s.in->productId(); }},
+        GuiOperation{"MidiInput::state", false, [](Scene& s) { (void)s.in->state(); }},
         // The notification handler runs where the target delivers it.
-        GuiOperation{"TMidiInput::handleNotification", false, [](Scene& s) { s.targets.drain(); }},
-        GuiOperation{"TMidiInput::~TMidiInput", false, [](Scene& s) { s.in.reset(); }}),
+        GuiOperation{"MidiInput::handleNotification", false, [](Scene& s) { s.targets.drain(); }},
+        GuiOperation{"MidiInput::~MidiInput", false, [](Scene& s) { s.in.reset(); }}),
     [](const auto& row) {
-        const std::string name = std::string(row.param.name).substr(sizeof "TMidiInput::" - 1);
+        const std::string name = std::string(row.param.name).substr(sizeof "MidiInput::" - 1);
         return name.front() == '~' ? std::string("Destructor") : name;
     });
 #else
-TEST_F(MidiInput, AGuiThreadOperationCalledOnAnotherThreadAborts)
+TEST_F(MidiInputComponent, AGuiThreadOperationCalledOnAnotherThreadAborts)
 {
     GTEST_SKIP() << "the thread checks are built into Debug builds only";
 }

@@ -6,8 +6,8 @@
 #include "music/Clef.h"
 #include "music/Intervals.h"
 #include "music/Key.h"
+#include "notation/Staff.h"
 #include "notation/WrittenPitch.h"
-#include "notation/uMusicalStaff.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "StaffFixture.h"
 #include "WrittenPitch.h"
-#include "notation/uChord.h"
-#include "notation/uKey.h"
+#include "notation/ChordItem.h"
+#include "notation/KeySignature.h"
 
 #include <optional>
 #include <set>
@@ -14,15 +14,15 @@ constexpr int T = TrebleClef, B = BassClef;
 
 class ChordTest : public StaffFixture {
 protected:
-    TChord chord(int key, int clef, int kind, int inversion, int degree = -1)
+    ChordItem chord(int key, int clef, int kind, int inversion, int degree = -1)
     {
-        return TChord(staff, key, clef, kind, inversion, degree);
+        return ChordItem(staff, key, clef, kind, inversion, degree);
     }
     // The root is always drawn at random: build until it is the wanted one.
-    std::optional<TChord> chordOn(int root, int key, int clef, int kind, int inversion)
+    std::optional<ChordItem> chordOn(int root, int key, int clef, int kind, int inversion)
     {
         for (int n = 0; n < 1000; ++n) {
-            std::optional<TChord> c;
+            std::optional<ChordItem> c;
             c.emplace(staff, key, clef, kind, inversion, -1);
             if (c->getRoot() == root)
                 return c;
@@ -238,11 +238,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChordTest, TheSeventhDegreeCarriesOnlyDiminishedChords)
 {
     for (int n = 0; n < 200; ++n) {
-        const TChord major = chord(n % SignatureCount, n % 2 == 0 ? T : B, 1, n % 3);
+        const ChordItem major = chord(n % SignatureCount, n % 2 == 0 ? T : B, 1, n % 3);
         EXPECT_NE(pitchClassOf(major.getRoot() - n % SignatureCount), 11);
     }
     for (int kind : {4, 10, 11}) {
-        const TChord ch = chord(2, T, kind, 0, 7); // D major: C sharp
+        const ChordItem ch = chord(2, T, kind, 0, 7); // D major: C sharp
         EXPECT_EQ(pitchClassOf(ch.getRoot()), 1);
     }
     for (int kind : {1, 2, 3, 5, 6, 7, 8, 9, 12, 13, 14})
@@ -252,7 +252,7 @@ TEST_F(ChordTest, TheSeventhDegreeCarriesOnlyDiminishedChords)
 TEST_F(ChordTest, ADegreeFilterPicksThatDegreesRoot)
 {
     for (int degree = 1; degree <= 7; ++degree) {
-        const TChord ch = chord(3, B, 4, 0, degree); // diminished, allowed everywhere
+        const ChordItem ch = chord(3, B, 4, 0, degree); // diminished, allowed everywhere
         constexpr int Steps[] = {0, 2, 4, 5, 7, 9, 11};
         EXPECT_EQ(pitchClassOf(ch.getRoot() - 3), Steps[degree - 1]) << degree;
     }
@@ -285,7 +285,7 @@ TEST_F(ChordTest, EveryChordSoundsWhatItIsStaysInRangeAndKeepsItsSignsApart)
             for (int kind = 1; kind <= ChordKindCount; ++kind)
                 for (int inversion = 0; inversion < (kind >= 7 ? 4 : 3); ++inversion)
                     for (int n = 0; n < 4; ++n) {
-                        const TChord ch = chord(key, clef, kind, inversion);
+                        const ChordItem ch = chord(key, clef, kind, inversion);
                         const auto& r = ch.record();
                         SCOPED_TRACE(::testing::Message()
                                      << "key " << key << " clef " << clef << " kind " << kind
@@ -325,7 +325,7 @@ TEST_F(ChordTest, EveryChordSoundsWhatItIsStaysInRangeAndKeepsItsSignsApart)
 
 class ChordOnStaff : public ChordTest {
 protected:
-    TKey key{staff};
+    KeySignature key{staff};
 };
 
 TEST_F(ChordOnStaff, DrawMoveShowAndClear)
@@ -333,7 +333,7 @@ TEST_F(ChordOnStaff, DrawMoveShowAndClear)
     auto ch = chordOn(60, C, T, 11, 0); // four heads, three signs, one ledger
     ASSERT_TRUE(ch);
     repaints = 0;
-    ch->DrawChord(staff, false);
+    ch->draw(staff, false);
     EXPECT_EQ(repaints, 1);
     ASSERT_EQ(image.layerCount(), 2 + 8);
     const auto& e = ch->record().elements;
@@ -348,7 +348,7 @@ TEST_F(ChordOnStaff, DrawMoveShowAndClear)
     ch->setVisible(staff);
     for (int l = 2; l < 10; ++l)
         EXPECT_TRUE(image.layer(l).visible());
-    ch->MoveChord(staff, 5);
+    ch->move(staff, 5);
     EXPECT_EQ(ch->getLeft(), 270);
     EXPECT_EQ(image.layer(9).location().left, 265);
     EXPECT_EQ(repaints, 3);

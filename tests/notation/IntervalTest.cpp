@@ -1,8 +1,8 @@
 #include "StaffFixture.h"
 #include "WrittenPitch.h"
-#include "notation/uAccidentals.h"
-#include "notation/uInterval.h"
-#include "notation/uKey.h"
+#include "notation/Accidentals.h"
+#include "notation/IntervalItem.h"
+#include "notation/KeySignature.h"
 
 #include <set>
 
@@ -14,9 +14,9 @@ constexpr int T = TrebleClef, B = BassClef;
 
 class IntervalTest : public StaffFixture {
 protected:
-    TInterval interval(int key, int clef, int kind, int root = -1)
+    IntervalItem interval(int key, int clef, int kind, int root = -1)
     {
-        return TInterval(staff, key, clef, kind, root);
+        return IntervalItem(staff, key, clef, kind, root);
     }
     // Valid roots of a kind on a staff: in the scale, upper note in range.
     std::vector<int> roots(int key, int clef, int kind) const
@@ -53,7 +53,7 @@ class IntervalCases : public IntervalTest, public ::testing::WithParamInterface<
 TEST_P(IntervalCases, PitchesHeadsAndAccidentals)
 {
     const IntervalCase& c = GetParam();
-    const TInterval i = interval(c.key, c.clef, c.kind, c.root);
+    const IntervalItem i = interval(c.key, c.clef, c.kind, c.root);
     const auto& r = i.record();
     EXPECT_EQ(r.upsideDown, c.down);
     EXPECT_EQ(i.getPitchSet(), pitchBit(c.lower.pitch) | pitchBit(c.upper.pitch));
@@ -178,19 +178,19 @@ TEST_F(IntervalTest, AccidentalsStandBesideTheirHeads)
 {
     // Stems up: the column is 10 px left of the head, the sign's drop below
     // the head's top.
-    const TInterval up = interval(C, T, 1, 60);
+    const IntervalItem up = interval(C, T, 1, 60);
     const SpriteSlot& flat = up.record().elements[1].accidental;
     EXPECT_EQ(flat.top, 90 + 22);
     EXPECT_EQ(flat.left, staff.accidentalLeftUpShifted);
 
     // Stems down, second: the upper note's sign clears the root's head, which
     // sits left of the stem.
-    const TInterval down = interval(C, T, 1, 72);
+    const IntervalItem down = interval(C, T, 1, 72);
     const SpriteSlot& nudged = down.record().elements[1].accidental;
     EXPECT_EQ(nudged.top, 85 + 22 - 30);
     EXPECT_EQ(nudged.left, staff.accidentalLeftDown - 9);
 
-    const TInterval natural = interval(F, T, 6, 65);
+    const IntervalItem natural = interval(F, T, 6, 65);
     EXPECT_EQ(natural.record().elements[1].accidental.top, 65 + 26);
 }
 
@@ -201,7 +201,7 @@ TEST_F(IntervalTest, DoubleFlatsStandFiveFurtherLeft)
         for (int clef : {T, B})
             for (int kind = 1; kind <= IntervalKindCount; ++kind)
                 for (int root : roots(key, clef, kind)) {
-                    const TInterval i = interval(key, clef, kind, root);
+                    const IntervalItem i = interval(key, clef, kind, root);
                     for (const NoteElement& e : i.record().elements) {
                         if (e.accidental.spriteIndex != DoubleFlatSprite)
                             continue;
@@ -222,24 +222,24 @@ TEST_F(IntervalTest, DoubleFlatsStandFiveFurtherLeft)
 
 TEST_F(IntervalTest, LedgerLinesCoverTheHeadOutsideTheStaff)
 {
-    const TInterval third = interval(C, T, 4, 60);
+    const IntervalItem third = interval(C, T, 4, 60);
     EXPECT_EQ(third.record().ledger.spriteIndex, 35);
     EXPECT_EQ(third.record().ledger.top, 120);
     EXPECT_EQ(third.record().ledger.left, staff.ledgerLeft);
 
     for (int kind = 1; kind <= IntervalKindCount; ++kind) {
-        const TInterval low = interval(C, B, kind, 36);
+        const IntervalItem low = interval(C, B, kind, 36);
         EXPECT_EQ(low.record().ledger.spriteIndex, 36) << kind;
         EXPECT_EQ(low.record().ledger.top, 220) << kind;
     }
     // Stems down: the ledger rule looks at the stem-up tops. A5 over C6 needs
     // two lines above.
-    const TInterval high = interval(C, T, 3, 81);
+    const IntervalItem high = interval(C, T, 3, 81);
     EXPECT_TRUE(high.record().upsideDown);
     EXPECT_EQ(high.record().ledger.spriteIndex, 36);
     EXPECT_EQ(high.record().ledger.top, 50);
 
-    const TInterval inside = interval(C, T, 8, 62);
+    const IntervalItem inside = interval(C, T, 8, 62);
     EXPECT_FALSE(inside.record().ledger.filled());
 }
 
@@ -257,7 +257,7 @@ TEST_F(IntervalTest, EveryIntervalSoundsWhatItIsAndStaysInRange)
                 // Random roots too, a few times each.
                 given.insert(given.end(), {-1, -1, -1});
                 for (int root : given) {
-                    const TInterval i = interval(key, clef, kind, root);
+                    const IntervalItem i = interval(key, clef, kind, root);
                     const auto& r = i.record();
                     SCOPED_TRACE(::testing::Message() << "key " << key << " clef " << clef
                                                       << " kind " << kind << " root " << r.root);
@@ -290,7 +290,7 @@ TEST_F(IntervalTest, TheRulesAloneMisspellOnlyFourthsFifthsAndSixthsThatAreMende
             for (int kind = 1; kind <= IntervalKindCount; ++kind)
                 for (int root : roots(key, clef, kind)) {
                     ++combinations;
-                    const TInterval i = interval(key, clef, kind, root);
+                    const IntervalItem i = interval(key, clef, kind, root);
                     const auto& r = i.record();
                     bool wrong = false;
                     for (const NoteElement& e : r.elements) {
@@ -342,7 +342,7 @@ TEST_F(IntervalTest, RandomRootsComeFromTheScale)
 {
     std::set<int> picked;
     for (int n = 0; n < 100; ++n) {
-        const TInterval i = interval(Eb, B, 8);
+        const IntervalItem i = interval(Eb, B, 8);
         const int root = i.record().root;
         EXPECT_NE(ScaleMasks[Eb] >> (root % 12) & 1u, 0u) << root;
         picked.insert(root);
@@ -354,14 +354,14 @@ TEST_F(IntervalTest, RandomRootsComeFromTheScale)
 
 class IntervalOnStaff : public IntervalTest {
 protected:
-    TKey key{staff};
+    KeySignature key{staff};
 };
 
 TEST_F(IntervalOnStaff, DrawStacksHeadsAccidentalsAndLedgerInOneRepaint)
 {
-    TInterval i = interval(C, T, 1, 60); // C4, D flat 4 with one ledger line
+    IntervalItem i = interval(C, T, 1, 60); // C4, D flat 4 with one ledger line
     repaints = 0;
-    i.DrawInterval(staff, false);
+    i.draw(staff, false);
     EXPECT_EQ(repaints, 1);
     ASSERT_EQ(image.layerCount(), 2 + 4);
     const auto& r = i.record();
@@ -381,11 +381,11 @@ TEST_F(IntervalOnStaff, DrawStacksHeadsAccidentalsAndLedgerInOneRepaint)
 
 TEST_F(IntervalOnStaff, MoveAndClear)
 {
-    TInterval i = interval(C, T, 1, 60);
-    i.DrawInterval(staff, true);
+    IntervalItem i = interval(C, T, 1, 60);
+    i.draw(staff, true);
     repaints = 0;
     for (int n = 0; n < 4; ++n)
-        i.MoveInterval(staff, 2.5f);
+        i.move(staff, 2.5f);
     EXPECT_EQ(repaints, 4);
     EXPECT_EQ(i.getLeft(), 265);
     EXPECT_EQ(image.layer(3).location().left, 276);
@@ -403,8 +403,8 @@ TEST_F(IntervalOnStaff, MoveAndClear)
 TEST_F(IntervalOnStaff, DestroyingADrawnIntervalTakesItsLayersAlong)
 {
     {
-        TInterval i = interval(C, T, 4, 60);
-        i.DrawInterval(staff, true);
+        IntervalItem i = interval(C, T, 4, 60);
+        i.draw(staff, true);
         EXPECT_EQ(image.layerCount(), 5);
     }
     EXPECT_EQ(image.layerCount(), 2);
@@ -440,7 +440,7 @@ TEST_F(IntervalTest, TheStaffTakesExactlyTheRootsWhoseSpellingCanBeWritten)
                         continue;
                     bool drawn = true;
                     try {
-                        TInterval(staff, key, clef, kind, r);
+                        IntervalItem(staff, key, clef, kind, r);
                     } catch (const std::invalid_argument&) {
                         drawn = false;
                     }

@@ -1,5 +1,5 @@
 #include "StaffFixture.h"
-#include "notation/uKey.h"
+#include "notation/KeySignature.h"
 
 namespace notation {
 namespace {
@@ -8,7 +8,7 @@ class KeyTest : public StaffFixture {};
 
 TEST_F(KeyTest, StartsWithCMajorOnTheFirstTwoLayers)
 {
-    const TKey key(staff);
+    const KeySignature key(staff);
     ASSERT_EQ(image.layerCount(), 2);
     EXPECT_EQ(key.getTrebleLayerIndex(), 0);
     EXPECT_EQ(key.getBassLayerIndex(), 1);
@@ -21,9 +21,9 @@ TEST_F(KeyTest, StartsWithCMajorOnTheFirstTwoLayers)
 
 TEST_F(KeyTest, DrawKeyShowsBothSignaturesInOneRepaint)
 {
-    TKey key(staff);
+    KeySignature key(staff);
     repaints = 0;
-    key.DrawKey(staff, 7);
+    key.show(staff, 7);
     EXPECT_EQ(repaints, 1);
     expectSpriteAt(image.layer(0), 7, 40, 70);
     expectSpriteAt(image.layer(1), 19, 40, 170);
@@ -32,8 +32,8 @@ TEST_F(KeyTest, DrawKeyShowsBothSignaturesInOneRepaint)
 
 TEST_F(KeyTest, SetCurrentKeyDoesNotRedraw)
 {
-    TKey key(staff);
-    key.DrawKey(staff, 7);
+    KeySignature key(staff);
+    key.show(staff, 7);
     repaints = 0;
     key.setCurrentKey(3);
     EXPECT_EQ(key.getCurrentKey(), 3);
@@ -43,14 +43,14 @@ TEST_F(KeyTest, SetCurrentKeyDoesNotRedraw)
 
 TEST_F(KeyTest, LaterLayersComingAndGoingLeaveTheSignatureLayersInPlace)
 {
-    TKey key(staff);
+    KeySignature key(staff);
     gfx::OwnedLayer a(image.addLayer());
     gfx::OwnedLayer b(image.addLayer());
-    gfx::TBitmapLayer& c = image.addLayer();
+    gfx::BitmapLayer& c = image.addLayer();
     gfx::setSprite(c, sprite(24), 275, 95, true);
     a.reset();
     b.reset();
-    key.DrawKey(staff, 11);
+    key.show(staff, 11);
     expectSpriteAt(image.layer(0), 11, 40, 70);
     expectSpriteAt(image.layer(1), 23, 40, 170);
     expectSpriteAt(c, 24, 275, 95); // untouched
@@ -58,9 +58,9 @@ TEST_F(KeyTest, LaterLayersComingAndGoingLeaveTheSignatureLayersInPlace)
 
 TEST_F(KeyTest, UnknownSignatureIsRejected)
 {
-    TKey key(staff);
-    EXPECT_THROW(key.DrawKey(staff, 12), std::out_of_range);
-    EXPECT_THROW(key.DrawKey(staff, -1), std::out_of_range);
+    KeySignature key(staff);
+    EXPECT_THROW(key.show(staff, 12), std::out_of_range);
+    EXPECT_THROW(key.show(staff, -1), std::out_of_range);
     EXPECT_EQ(key.getCurrentKey(), 0);
 }
 

@@ -1,4 +1,4 @@
-#include "notation/uMusicalStaff.h"
+#include "notation/Staff.h"
 #include "platform/testing/FakeClock.h"
 
 #include <gtest/gtest.h>
@@ -13,23 +13,23 @@ namespace {
 
 // A sprite list in memory: every sprite 1 × 1 except the two staff pictures,
 // which are told apart by size and colour.
-gfx::TBitmap32List makeSprites(int count = 59)
+gfx::Bitmap32List makeSprites(int count = 59)
 {
-    gfx::TBitmap32List sprites;
+    gfx::Bitmap32List sprites;
     for (int i = 0; i < count; ++i)
         sprites.add().setSize(1, 1);
     if (count > ClefsSprite)
-        sprites.bitmap(ClefsSprite).assign(gfx::TBitmap32(600, 300, gfx::color32(1, 1, 1)));
+        sprites.bitmap(ClefsSprite).assign(gfx::Bitmap32(600, 300, gfx::color32(1, 1, 1)));
     if (count > IntervalBarsSprite)
-        sprites.bitmap(IntervalBarsSprite).assign(gfx::TBitmap32(313, 300, gfx::color32(2, 2, 2)));
+        sprites.bitmap(IntervalBarsSprite).assign(gfx::Bitmap32(313, 300, gfx::color32(2, 2, 2)));
     return sprites;
 }
 
 class StaffTest : public ::testing::Test {
 protected:
-    gfx::TBitmap32List sprites = makeSprites();
+    gfx::Bitmap32List sprites = makeSprites();
     platform::testing::FakeClock clock;
-    gfx::TImage32 image;
+    gfx::Image32 image;
 };
 
 // --- Root positions ---------------------------------------------------------------
@@ -48,7 +48,7 @@ class RootPositions : public StaffTest, public ::testing::WithParamInterface<Roo
 
 TEST_P(RootPositions, InTheKeysSpelling)
 {
-    const TMusicalStaff staff(image, sprites, clock, 2, 2);
+    const Staff staff(image, sprites, clock, 2, 2);
     const RootCase& c = GetParam();
     EXPECT_EQ(staff.getRootPosition(c.s, c.clef, c.pitch), c.y);
 }
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StaffTest, BadSignatureOrClefIsRejected)
 {
-    const TMusicalStaff staff(image, sprites, clock, 2, 2);
+    const Staff staff(image, sprites, clock, 2, 2);
     EXPECT_THROW((void)staff.getRootPosition(12, 1, 60), std::out_of_range);
     EXPECT_THROW((void)staff.getRootPosition(-1, 1, 60), std::out_of_range);
     EXPECT_THROW((void)staff.getRootPosition(0, 3, 60), std::out_of_range);
@@ -100,7 +100,7 @@ class Layouts : public StaffTest, public ::testing::WithParamInterface<LayoutCas
 TEST_P(Layouts, SetGeometryRangesAndPicture)
 {
     const LayoutCase& c = GetParam();
-    const TMusicalStaff staff(image, sprites, clock, c.layout, c.trebleRange);
+    const Staff staff(image, sprites, clock, c.layout, c.trebleRange);
     EXPECT_EQ(staff.narrow, c.narrow);
     EXPECT_EQ(staff.trebleHigh, c.trebleHigh);
     EXPECT_EQ(staff.trebleLow, 53);
@@ -147,23 +147,23 @@ TEST_F(StaffTest, SettingTheStaffPictureRepaintsOnce)
 {
     int notifications = 0;
     image.setOnChange([&] { ++notifications; });
-    const TMusicalStaff staff(image, sprites, clock, 2, 2);
+    const Staff staff(image, sprites, clock, 2, 2);
     EXPECT_EQ(notifications, 1);
 }
 
 TEST_F(StaffTest, UnknownLayoutOrRangeIsRejected)
 {
-    EXPECT_THROW(TMusicalStaff(image, sprites, clock, 3, 2), std::invalid_argument);
-    EXPECT_THROW(TMusicalStaff(image, sprites, clock, 2, 0), std::invalid_argument);
+    EXPECT_THROW(Staff(image, sprites, clock, 3, 2), std::invalid_argument);
+    EXPECT_THROW(Staff(image, sprites, clock, 2, 0), std::invalid_argument);
 }
 
 TEST_F(StaffTest, MissingStaffPictureReportsItsIndex)
 {
-    const gfx::TBitmap32List few = makeSprites(40);
+    const gfx::Bitmap32List few = makeSprites(40);
     try {
-        const TMusicalStaff staff(image, few, clock, 2, 2);
+        const Staff staff(image, few, clock, 2, 2);
         FAIL() << "no error";
-    } catch (const gfx::EListError& e) {
+    } catch (const gfx::ListError& e) {
         EXPECT_STREQ(e.what(), "List index out of bounds (43)");
     }
 }
@@ -172,7 +172,7 @@ TEST_F(StaffTest, MissingStaffPictureReportsItsIndex)
 
 TEST_F(StaffTest, RandomBetweenStaysInsideItsBoundsAndReachesBoth)
 {
-    TMusicalStaff staff(image, sprites, clock, 2, 2);
+    Staff staff(image, sprites, clock, 2, 2);
     std::set<int> seen;
     for (int i = 0; i < 400; ++i)
         seen.insert(staff.randomBetween(1, 2));
@@ -190,7 +190,7 @@ TEST_F(StaffTest, RandomBetweenStaysInsideItsBoundsAndReachesBoth)
 
 TEST_F(StaffTest, DrawsNeverPause)
 {
-    TMusicalStaff staff(image, sprites, clock, 2, 2);
+    Staff staff(image, sprites, clock, 2, 2);
     EXPECT_EQ(staff.randomBetween(5, 5), 5);
     for (int i = 0; i < 2000; ++i)
         staff.randomBetween(0, 10);
@@ -199,7 +199,7 @@ TEST_F(StaffTest, DrawsNeverPause)
 
 TEST_F(StaffTest, BoundsInEitherOrderGiveTheSameRange)
 {
-    TMusicalStaff staff(image, sprites, clock, 2, 2);
+    Staff staff(image, sprites, clock, 2, 2);
     for (int i = 0; i < 100; ++i) {
         const int r = staff.randomBetween(9, 7);
         EXPECT_GE(r, 7);
@@ -209,10 +209,10 @@ TEST_F(StaffTest, BoundsInEitherOrderGiveTheSameRange)
 
 TEST_F(StaffTest, ReseedingAtTheSameTimeRepeatsTheDraws)
 {
-    TMusicalStaff staff(image, sprites, clock, 2, 2);
+    Staff staff(image, sprites, clock, 2, 2);
     platform::testing::FakeClock twin;
-    gfx::TImage32 twinImage;
-    TMusicalStaff twinStaff(twinImage, sprites, twin, 2, 2);
+    gfx::Image32 twinImage;
+    Staff twinStaff(twinImage, sprites, twin, 2, 2);
 
     staff.reseedFromClock();
     twinStaff.reseedFromClock();
@@ -222,20 +222,20 @@ TEST_F(StaffTest, ReseedingAtTheSameTimeRepeatsTheDraws)
 
 TEST_F(StaffTest, TheSameTimeSeedsTheSameDrawsAndALaterOneOthers)
 {
-    const auto draws = [](TMusicalStaff& staff) {
+    const auto draws = [](Staff& staff) {
         staff.reseedFromClock();
         std::vector<int> out;
         for (int i = 0; i < 20; ++i)
             out.push_back(staff.randomBetween(0, 1'000'000));
         return out;
     };
-    TMusicalStaff staff(image, sprites, clock, 2, 2);
+    Staff staff(image, sprites, clock, 2, 2);
     const std::vector<int> first = draws(staff);
     EXPECT_GT(std::set<int>(first.begin(), first.end()).size(), 1u);
 
     platform::testing::FakeClock same;
-    gfx::TImage32 other;
-    TMusicalStaff again(other, sprites, same, 2, 2);
+    gfx::Image32 other;
+    Staff again(other, sprites, same, 2, 2);
     EXPECT_EQ(draws(again), first);
     clock.advanceMs(1);
     EXPECT_NE(draws(staff), first);

@@ -1,6 +1,6 @@
 #include "StaffFixture.h"
-#include "notation/uKey.h"
-#include "notation/uNote.h"
+#include "notation/KeySignature.h"
+#include "notation/NoteItem.h"
 
 #include <memory>
 #include <ostream>
@@ -16,9 +16,9 @@ constexpr int T = TrebleClef, B = BassClef;
 
 class NoteTest : public StaffFixture {
 protected:
-    TNote note(int key, int clef, int pitch, bool inKeyOnly = false)
+    NoteItem note(int key, int clef, int pitch, bool inKeyOnly = false)
     {
-        return TNote(staff, key, clef, pitch, inKeyOnly);
+        return NoteItem(staff, key, clef, pitch, inKeyOnly);
     }
 };
 
@@ -37,7 +37,7 @@ class Heads : public NoteTest, public ::testing::WithParamInterface<HeadCase> {}
 TEST_P(Heads, StemDirectionSpriteAndTop)
 {
     const HeadCase& c = GetParam();
-    const TNote n = note(c.key, c.clef, c.pitch);
+    const NoteItem n = note(c.key, c.clef, c.pitch);
     const auto& head = n.record().element.head;
     EXPECT_EQ(n.record().upsideDown, c.down);
     EXPECT_EQ(head.spriteIndex, c.down ? 26 : 24);
@@ -77,7 +77,7 @@ class Accidentals : public NoteTest, public ::testing::WithParamInterface<Accide
 TEST_P(Accidentals, ChosenByTheKeyAndPlacedBesideTheHead)
 {
     const AccidentalCase& c = GetParam();
-    const TNote n = note(c.key, c.clef, c.pitch);
+    const NoteItem n = note(c.key, c.clef, c.pitch);
     const auto& acc = n.record().element.accidental;
     EXPECT_EQ(acc.spriteIndex, c.sprite);
     if (c.sprite != -1) {
@@ -116,7 +116,7 @@ class Ledgers : public NoteTest, public ::testing::WithParamInterface<LedgerCase
 TEST_P(Ledgers, ByHowFarTheHeadLiesOutsideTheStaff)
 {
     const LedgerCase& c = GetParam();
-    const TNote n = note(c.key, c.clef, c.pitch);
+    const NoteItem n = note(c.key, c.clef, c.pitch);
     const auto& ledger = n.record().ledger;
     EXPECT_EQ(ledger.spriteIndex, c.sprite);
     if (c.sprite != -1) {
@@ -164,7 +164,7 @@ TEST_F(NoteTest, InKeyOnlyPicksOnlyScalePitchesWithinTheRange)
 {
     std::set<int> picked;
     for (int i = 0; i < 300; ++i) {
-        const TNote n = note(C, i % 2 == 0 ? T : B, -1, true);
+        const NoteItem n = note(C, i % 2 == 0 ? T : B, -1, true);
         const int p = n.getPitch();
         EXPECT_EQ(BlackKeys[static_cast<std::size_t>(p % 12)], 0) << p;
         EXPECT_GE(p, i % 2 == 0 ? 53 : 36);
@@ -212,17 +212,17 @@ protected:
     // B flat 3 in C major: head, flat and one ledger line below the treble staff.
     void SetUp() override
     {
-        bFlat = std::make_unique<TNote>(staff, C, T, 58, false);
+        bFlat = std::make_unique<NoteItem>(staff, C, T, 58, false);
         repaints = 0;
     }
 
-    TKey key{staff};
-    std::unique_ptr<TNote> bFlat;
+    KeySignature key{staff};
+    std::unique_ptr<NoteItem> bFlat;
 };
 
 TEST_F(NoteOnStaff, DrawNoteCreatesHeadAccidentalAndLedgerInOneRepaint)
 {
-    bFlat->DrawNote(staff, false);
+    bFlat->draw(staff, false);
     EXPECT_EQ(repaints, 1);
     ASSERT_EQ(image.layerCount(), 5);
     expectSpriteAt(image.layer(2), 24, 275, 100);
@@ -234,9 +234,9 @@ TEST_F(NoteOnStaff, DrawNoteCreatesHeadAccidentalAndLedgerInOneRepaint)
 
 TEST_F(NoteOnStaff, SetVisibleShowsExactlyTheFilledSlots)
 {
-    bFlat->DrawNote(staff, false);
-    TNote plain(staff, C, T, 67, false); // G4: head only
-    plain.DrawNote(staff, false);
+    bFlat->draw(staff, false);
+    NoteItem plain(staff, C, T, 67, false); // G4: head only
+    plain.draw(staff, false);
     repaints = 0;
     plain.setVisible(staff);
     EXPECT_EQ(repaints, 1);
@@ -252,10 +252,10 @@ TEST_F(NoteOnStaff, SetVisibleShowsExactlyTheFilledSlots)
 
 TEST_F(NoteOnStaff, MoveNoteShiftsEveryPictureLeftAndKeepsTops)
 {
-    bFlat->DrawNote(staff, true);
+    bFlat->draw(staff, true);
     repaints = 0;
     for (int i = 0; i < 10; ++i)
-        bFlat->MoveNote(staff, 5);
+        bFlat->move(staff, 5);
     EXPECT_EQ(repaints, 10);
     EXPECT_EQ(bFlat->getLeft(), 225);
     expectSpriteAt(image.layer(2), 24, 225, 100);
@@ -266,9 +266,9 @@ TEST_F(NoteOnStaff, MoveNoteShiftsEveryPictureLeftAndKeepsTops)
 
 TEST_F(NoteOnStaff, ClearNoteRemovesOnlyTheNotesLayers)
 {
-    TNote other(staff, C, B, 40, false);
-    other.DrawNote(staff, true);
-    bFlat->DrawNote(staff, true);
+    NoteItem other(staff, C, B, 40, false);
+    other.draw(staff, true);
+    bFlat->draw(staff, true);
     repaints = 0;
     bFlat->clearNote();
     EXPECT_EQ(repaints, 1);
@@ -278,14 +278,14 @@ TEST_F(NoteOnStaff, ClearNoteRemovesOnlyTheNotesLayers)
 
     bFlat.reset(); // destroying after clearNote frees nothing twice
     EXPECT_EQ(image.layerCount(), 4);
-    key.DrawKey(staff, 2);
+    key.show(staff, 2);
     expectSpriteAt(image.layer(0), 2, 40, 70);
     expectSpriteAt(image.layer(1), 14, 40, 170);
 }
 
 TEST_F(NoteOnStaff, DestroyingADrawnNoteRemovesItsLayers)
 {
-    bFlat->DrawNote(staff, true);
+    bFlat->draw(staff, true);
     bFlat.reset();
     EXPECT_EQ(image.layerCount(), 2);
 }
@@ -294,7 +294,7 @@ TEST_F(NoteOnStaff, DestroyingADrawnNoteRemovesItsLayers)
 
 TEST_F(NoteTest, DebugInfoOfMiddleC)
 {
-    const TNote n = note(C, T, 60);
+    const NoteItem n = note(C, T, 60);
     std::string text;
     n.debugInfo(text);
     EXPECT_EQ(text, "Clef: 1\r\n"
@@ -311,9 +311,9 @@ TEST_F(NoteTest, DebugInfoOfMiddleC)
 
 TEST_F(NoteTest, DebugInfoSpellsByKeyAndWritesShortestFloats)
 {
-    TNote n = note(D, B, 54); // F sharp 3, stem down
-    n.DrawNote(staff, true);
-    n.MoveNote(staff, 12.5);
+    NoteItem n = note(D, B, 54); // F sharp 3, stem down
+    n.draw(staff, true);
+    n.move(staff, 12.5);
     std::string text;
     n.debugInfo(text);
     EXPECT_EQ(text, "Clef: 2\r\n"

@@ -1,7 +1,7 @@
 // Cross-checks of the read-only tables against each other and against the
 // rules they encode, so that a mistyped entry shows up.
 
-#include "notation/uMusicalStaff.h"
+#include "notation/Staff.h"
 
 #include <gtest/gtest.h>
 

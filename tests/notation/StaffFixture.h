@@ -2,7 +2,7 @@
 
 #include "ShippedSprites.h"
 #include "gfx/Image32.h"
-#include "notation/uMusicalStaff.h"
+#include "notation/Staff.h"
 #include "platform/testing/FakeClock.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +19,15 @@ protected:
         image.setOnChange([this] { ++repaints; });
     }
 
-    const gfx::TBitmap32& sprite(int index) const { return staff.sprite(index); }
+    const gfx::Bitmap32& sprite(int index) const { return staff.sprite(index); }
 
     // The layer shows a copy of `index` as a blended sprite at (left, top).
-    void expectSpriteAt(const gfx::TBitmapLayer& layer, int index, float left, float top) const
+    void expectSpriteAt(const gfx::BitmapLayer& layer, int index, float left, float top) const
     {
-        const gfx::TBitmap32& s = sprite(index);
+        const gfx::Bitmap32& s = sprite(index);
         EXPECT_EQ(layer.bitmap(),
                   [&] {
-                      gfx::TBitmap32 b = s;
+                      gfx::Bitmap32 b = s;
                       b.setDrawMode(gfx::DrawMode::Blend);
                       b.setMasterAlpha(255);
                       return b;
@@ -39,8 +39,8 @@ protected:
     }
 
     platform::testing::FakeClock clock;
-    gfx::TImage32 image;
-    TMusicalStaff staff{image, testsupport::shippedSprites(), clock, 2, 2};
+    gfx::Image32 image;
+    Staff staff{image, testsupport::shippedSprites(), clock, 2, 2};
     int repaints = 0;
 };
 

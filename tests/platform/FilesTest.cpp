@@ -42,7 +42,7 @@ TEST_F(ReplaceFile, AFileThatCannotBeCreatedNamesItselfAndKeepsTheOldOne)
     try {
         replaceFile(file(), Bytes{1});
         FAIL() << "no error";
-    } catch (const EFCreateError& e) {
+    } catch (const CreateFileError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot create file " + file().string());
         EXPECT_EQ(e.path(), file());
         EXPECT_FALSE(e.reason().empty());
@@ -50,7 +50,7 @@ TEST_F(ReplaceFile, AFileThatCannotBeCreatedNamesItselfAndKeepsTheOldOne)
     EXPECT_EQ(readBytes(file()), (Bytes{5, 5}));
     EXPECT_TRUE(std::filesystem::is_directory(temporaryFor(file())));
 
-    EXPECT_THROW(replaceFile(folder / "missing" / "x.dat", Bytes{1}), EFCreateError);
+    EXPECT_THROW(replaceFile(folder / "missing" / "x.dat", Bytes{1}), CreateFileError);
 }
 
 TEST_F(ReplaceFile, ARenameThatFailsIsAWriteError)
@@ -60,7 +60,7 @@ TEST_F(ReplaceFile, ARenameThatFailsIsAWriteError)
     try {
         replaceFile(file(), Bytes{1});
         FAIL() << "no error";
-    } catch (const EWriteError& e) {
+    } catch (const WriteError& e) {
         EXPECT_STREQ(e.what(), "Stream write error");
         EXPECT_EQ(e.path(), file());
     }

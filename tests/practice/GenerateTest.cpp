@@ -1,9 +1,9 @@
 // A run's questions as values: what each exercise asks, from settings and a
 // seed, with no staff, sprites or clock.
 
+#include "practice/Generate.h"
 #include "music/Intervals.h"
 #include "music/Key.h"
-#include "practice/Generate.h"
 
 #include <gtest/gtest.h>
 
@@ -134,10 +134,8 @@ TEST(Generate, ScalesGoUpAndDownOnTheStavesAsked)
 {
     // D major over two octaves on both staves: the tonic of each half, and
     // the steps out of the treble staff's reach written as bass octaves.
-    const RunSettings run{.kind = ExerciseKind::MajorScales,
-                          .key = 2,
-                          .clef = ClefSetting::Both,
-                          .scaleVariant = 2};
+    const RunSettings run{
+        .kind = ExerciseKind::MajorScales, .key = 2, .clef = ClefSetting::Both, .scaleVariant = 2};
     const auto questions = generateQuestions(run, 0, Ranges);
     ASSERT_EQ(questions.size(), 85u);
     EXPECT_EQ(questions[0].pitches(), (std::vector<int>{38, 50}));
@@ -162,10 +160,9 @@ TEST(Generate, TheDrillAsksItsNotesInOrderOnTheStaffAPianistReadsThemOn)
     for (int i = 0; i < 100; ++i)
         run.drillPitches.push_back(i % 2 == 0 ? 60 : 59);
     const auto questions = generateQuestions(run, 0, Ranges);
-    EXPECT_EQ(questions[0].voices[0], (QuestionVoice{.kind = ItemKind::Note,
-                                                     .staff = TrebleStaff,
-                                                     .pitch = 60,
-                                                     .inKeyOnly = true}));
+    EXPECT_EQ(questions[0].voices[0],
+              (QuestionVoice{
+                  .kind = ItemKind::Note, .staff = TrebleStaff, .pitch = 60, .inKeyOnly = true}));
     EXPECT_EQ(questions[1].voices[1].pitch, 59);
     EXPECT_EQ(questions[1].voices[1].staff, BassStaff);
 }
@@ -173,9 +170,8 @@ TEST(Generate, TheDrillAsksItsNotesInOrderOnTheStaffAPianistReadsThemOn)
 TEST(Generate, AChordThatFitsNowhereIsRefused)
 {
     // A staff reaching from C4 to E flat 4 holds no major triad.
-    const RunSettings run{.kind = ExerciseKind::Chords,
-                          .clef = ClefSetting::Treble,
-                          .chordFilter = kinds({1})};
+    const RunSettings run{
+        .kind = ExerciseKind::Chords, .clef = ClefSetting::Treble, .chordFilter = kinds({1})};
     EXPECT_THROW(generateQuestions(run, 0, StaffRanges{.trebleLow = 60, .trebleHigh = 63}),
                  std::invalid_argument);
 }

@@ -1,4 +1,4 @@
-#include "resources/uBmp.h"
+#include "resources/Bmp.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ TEST(Bmp, TwentyFourBitRowsAreBottomUpAndOpaque)
 {
     // 2 × 2: bottom row blue, red; top row green, white; rows padded to 8 bytes.
     const Bytes rows{255, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 255, 255, 255, 0, 0};
-    const gfx::TBitmap32 b = decodeBmp(handMadeBmp(2, 2, 24, rows));
+    const gfx::Bitmap32 b = decodeBmp(handMadeBmp(2, 2, 24, rows));
     EXPECT_EQ(b.pixel(0, 1), gfx::color32(0, 0, 255));
     EXPECT_EQ(b.pixel(1, 1), gfx::color32(255, 0, 0));
     EXPECT_EQ(b.pixel(0, 0), gfx::color32(0, 255, 0));
@@ -62,7 +62,7 @@ TEST(Bmp, ThirtyTwoBitKeepsItsAlphaEvenWhenAllZero)
 {
     // Negative height: top-down rows.
     const Bytes rows{10, 20, 30, 0, 1, 2, 3, 128};
-    const gfx::TBitmap32 b = decodeBmp(handMadeBmp(1, -2, 32, rows));
+    const gfx::Bitmap32 b = decodeBmp(handMadeBmp(1, -2, 32, rows));
     EXPECT_EQ(b.pixel(0, 0), gfx::color32(30, 20, 10, 0));
     EXPECT_EQ(b.pixel(0, 1), gfx::color32(3, 2, 1, 128));
 }
@@ -74,7 +74,7 @@ TEST(Bmp, BitfieldsWithoutAlphaMaskAreOpaque)
     put32(masks, 0x0000FF00);
     put32(masks, 0x000000FF);
     const Bytes rows{10, 20, 30, 0};
-    const gfx::TBitmap32 b = decodeBmp(handMadeBmp(1, 1, 32, rows, {}, 3, masks));
+    const gfx::Bitmap32 b = decodeBmp(handMadeBmp(1, 1, 32, rows, {}, 3, masks));
     EXPECT_EQ(b.pixel(0, 0), gfx::color32(30, 20, 10, 255));
 }
 
@@ -82,7 +82,7 @@ TEST(Bmp, PalettedImagesLookUpTheirColours)
 {
     const Bytes palette{0, 0, 0, 0, 255, 255, 255, 0}; // black, white
     // 1 bit per pixel, 3 pixels: white, black, white -> 0b101..., padded to 4 bytes.
-    const gfx::TBitmap32 b = decodeBmp(handMadeBmp(3, 1, 1, {0xA0, 0, 0, 0}, palette));
+    const gfx::Bitmap32 b = decodeBmp(handMadeBmp(3, 1, 1, {0xA0, 0, 0, 0}, palette));
     EXPECT_EQ(b.pixel(0, 0), gfx::color32(255, 255, 255));
     EXPECT_EQ(b.pixel(1, 0), gfx::color32(0, 0, 0));
     EXPECT_EQ(b.pixel(2, 0), gfx::color32(255, 255, 255));
@@ -90,13 +90,13 @@ TEST(Bmp, PalettedImagesLookUpTheirColours)
 
 TEST(Bmp, WrittenFilesReadBackExactly)
 {
-    gfx::TBitmap32 b(3, 2);
+    gfx::Bitmap32 b(3, 2);
     b.setPixel(0, 0, gfx::color32(1, 2, 3, 4));
     b.setPixel(2, 1, gfx::color32(250, 128, 7, 0));
     b.setPixel(1, 1, gfx::color32(9, 9, 9, 255));
     EXPECT_EQ(decodeBmp(encodeBmp(b, 32)), b);
 
-    gfx::TBitmap32 opaque = b;
+    gfx::Bitmap32 opaque = b;
     for (auto& c : opaque.bits())
         c |= 0xFF000000u;
     EXPECT_EQ(decodeBmp(encodeBmp(b, 24)), opaque);
@@ -117,7 +117,7 @@ TEST_P(BadBmps, GiveAClearError)
     try {
         (void)decodeBmp(GetParam().bytes);
         FAIL() << "decoded";
-    } catch (const EBmpError& e) {
+    } catch (const BmpError& e) {
         EXPECT_EQ(std::string(e.what()), GetParam().message);
     }
 }

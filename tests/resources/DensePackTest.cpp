@@ -5,8 +5,8 @@
 
 #include "TempFolder.h"
 
-#include "resources/uBmp.h"
-#include "resources/uResources.h"
+#include "resources/Bmp.h"
+#include "resources/SpritePack.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +19,14 @@
 
 namespace {
 
-using gfx::TBitmap32;
+using gfx::Bitmap32;
 
 const std::filesystem::path DataFolder = TESSALY_DATA_DIR;
 constexpr int Scales[] = {2, 3};
 
-gfx::TBitmap32List seedSprites()
+gfx::Bitmap32List seedSprites()
 {
-    resources::TKeyResources seed(DataFolder);
+    resources::SpritePack seed(DataFolder);
     return std::move(seed.imgVorlanta);
 }
 
@@ -35,7 +35,7 @@ unsigned luminance(gfx::Color32 c)
     return (gfx::redOf(c) * 61 + gfx::greenOf(c) * 174 + gfx::blueOf(c) * 21) >> 8;
 }
 
-bool isOpaque(const TBitmap32& b)
+bool isOpaque(const Bitmap32& b)
 {
     for (const gfx::Color32 c : b.bits())
         if (gfx::alphaOf(c) != 255)
@@ -45,7 +45,7 @@ bool isOpaque(const TBitmap32& b)
 
 // How much ink covers each pixel, 0..255: the alpha of a sprite laid over
 // the staff, the darkness of an opaque picture (the staff with its clefs).
-std::vector<double> coverage(const TBitmap32& b)
+std::vector<double> coverage(const Bitmap32& b)
 {
     const bool opaque = isOpaque(b);
     std::vector<double> out;
@@ -97,9 +97,9 @@ double rimShare(const std::vector<double>& cover)
     return ink == 0 ? 0 : static_cast<double>(partial) / ink;
 }
 
-TBitmap32 enlarged(const TBitmap32& b, int k)
+Bitmap32 enlarged(const Bitmap32& b, int k)
 {
-    TBitmap32 out(b.width() * k, b.height() * k);
+    Bitmap32 out(b.width() * k, b.height() * k);
     for (int y = 0; y < out.height(); ++y)
         for (int x = 0; x < out.width(); ++x)
             out.setPixel(x, y, b.pixel(x / k, y / k));
@@ -117,11 +117,11 @@ bool isPixelSnapped(int index)
 
 TEST(DensePack, HoldsEverySpriteAtExactlyScaleTimesTheSeedSize)
 {
-    const gfx::TBitmap32List seed = seedSprites();
+    const gfx::Bitmap32List seed = seedSprites();
     ASSERT_EQ(seed.count(), resources::SpriteCount);
     for (const int k : Scales) {
         SCOPED_TRACE("scale " + std::to_string(k));
-        const gfx::TBitmap32List dense = resources::readDensePack(DataFolder, k, seed);
+        const gfx::Bitmap32List dense = resources::readDensePack(DataFolder, k, seed);
         ASSERT_EQ(dense.count(), resources::SpriteCount);
         for (int i = 0; i < dense.count(); ++i) {
             EXPECT_EQ(dense.bitmap(i).width(), k * seed.bitmap(i).width()) << "sprite " << i;
@@ -132,16 +132,16 @@ TEST(DensePack, HoldsEverySpriteAtExactlyScaleTimesTheSeedSize)
 
 TEST(DensePack, SpritesAreTheSeedPicturesDrawnDenserNotEnlarged)
 {
-    const gfx::TBitmap32List seed = seedSprites();
+    const gfx::Bitmap32List seed = seedSprites();
     for (const int k : Scales) {
-        const gfx::TBitmap32List dense = resources::readDensePack(DataFolder, k, seed);
+        const gfx::Bitmap32List dense = resources::readDensePack(DataFolder, k, seed);
         ASSERT_EQ(dense.count(), resources::SpriteCount) << "scale " << k;
         for (int i = 0; i < resources::SpriteCount; ++i) {
             SCOPED_TRACE("scale " + std::to_string(k) + ", sprite " + std::to_string(i) + " (" +
                          std::string(resources::SpriteFiles[static_cast<std::size_t>(i)].name) +
                          ")");
-            const TBitmap32& one = seed.bitmap(i);
-            const TBitmap32& many = dense.bitmap(i);
+            const Bitmap32& one = seed.bitmap(i);
+            const Bitmap32& many = dense.bitmap(i);
             ASSERT_EQ(many.width(), k * one.width());
             ASSERT_EQ(many.height(), k * one.height());
             if (isPixelSnapped(i)) {
@@ -163,7 +163,7 @@ TEST(DensePack, SpritesAreTheSeedPicturesDrawnDenserNotEnlarged)
     }
 }
 
-TBitmap32 piano(int scale)
+Bitmap32 piano(int scale)
 {
     const std::string name = scale == 1 ? "piano.bmp" : "piano@" + std::to_string(scale) + "x.bmp";
     return resources::loadBmp(DataFolder / name);
@@ -171,12 +171,12 @@ TBitmap32 piano(int scale)
 
 TEST(DensePiano, IsTheSeedKeyboardAtScaleTimesThePixels)
 {
-    const TBitmap32 one = piano(1);
+    const Bitmap32 one = piano(1);
     ASSERT_EQ(one.width(), 561);
     ASSERT_EQ(one.height(), 71);
     for (const int k : Scales) {
         SCOPED_TRACE("scale " + std::to_string(k));
-        const TBitmap32 many = piano(k);
+        const Bitmap32 many = piano(k);
         ASSERT_EQ(many.width(), k * one.width());
         ASSERT_EQ(many.height(), k * one.height());
         // The shading runs over the finer rows, not in k-row steps.
@@ -227,11 +227,11 @@ class DensePackFallback : public testsupport::TempFolder {};
 
 TEST_F(DensePackFallback, AnUnusablePackGivesAnEmptyList)
 {
-    const gfx::TBitmap32List seed = seedSprites();
+    const gfx::Bitmap32List seed = seedSprites();
     const auto shipped = readBytes(DataFolder / resources::packFileNameFor(2));
     ASSERT_FALSE(shipped.empty());
-    const auto repacked = [&](const std::function<void(gfx::TBitmap32List&)>& change) {
-        gfx::TBitmap32List list;
+    const auto repacked = [&](const std::function<void(gfx::Bitmap32List&)>& change) {
+        gfx::Bitmap32List list;
         resources::readPack(shipped, list);
         change(list);
         return resources::writePack(list);
@@ -254,8 +254,8 @@ TEST_F(DensePackFallback, AnUnusablePackGivesAnEmptyList)
          false},
         {"one sprite a pixel too narrow",
          [&] {
-             return repacked([](gfx::TBitmap32List& list) {
-                 TBitmap32& b = list.bitmap(30);
+             return repacked([](gfx::Bitmap32List& list) {
+                 Bitmap32& b = list.bitmap(30);
                  b.setSize(b.width() - 1, b.height());
              });
          },
@@ -263,13 +263,13 @@ TEST_F(DensePackFallback, AnUnusablePackGivesAnEmptyList)
         {"one sprite at 1x size",
          [&] {
              return repacked(
-                 [&](gfx::TBitmap32List& list) { list.bitmap(24).assign(seed.bitmap(24)); });
+                 [&](gfx::Bitmap32List& list) { list.bitmap(24).assign(seed.bitmap(24)); });
          },
          false},
         {"a sprite short",
          [&] {
-             return repacked([&](gfx::TBitmap32List& list) {
-                 gfx::TBitmap32List shorter;
+             return repacked([&](gfx::Bitmap32List& list) {
+                 gfx::Bitmap32List shorter;
                  for (int i = 0; i + 1 < list.count(); ++i)
                      shorter.add().assign(list.bitmap(i));
                  list.clear();
@@ -285,7 +285,7 @@ TEST_F(DensePackFallback, AnUnusablePackGivesAnEmptyList)
         std::filesystem::remove(file);
         if (c.bytes)
             writeBytes(file, c.bytes());
-        const gfx::TBitmap32List dense = resources::readDensePack(folder, 2, seed);
+        const gfx::Bitmap32List dense = resources::readDensePack(folder, 2, seed);
         EXPECT_EQ(dense.count(), c.usable ? resources::SpriteCount : 0);
     }
 }

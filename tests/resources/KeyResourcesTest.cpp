@@ -1,5 +1,5 @@
-#include "resources/uBmp.h"
-#include "resources/uResources.h"
+#include "resources/Bmp.h"
+#include "resources/SpritePack.h"
 
 #include <gtest/gtest.h>
 
@@ -47,12 +47,12 @@ protected:
             const auto c = static_cast<unsigned>(i);
             const auto base = folder / ImagesFolder / std::string(s.name);
             if (s.masked) {
-                saveBmp(gfx::TBitmap32(i + 2, 3, gfx::color32(c, 2 * c, 3 * c)),
+                saveBmp(gfx::Bitmap32(i + 2, 3, gfx::color32(c, 2 * c, 3 * c)),
                         base.string() + ".bmp", 24);
-                saveBmp(gfx::TBitmap32(i + 2, 3, gfx::color32(c, c, c)), base.string() + "-neg.bmp",
+                saveBmp(gfx::Bitmap32(i + 2, 3, gfx::color32(c, c, c)), base.string() + "-neg.bmp",
                         24);
             } else {
-                saveBmp(gfx::TBitmap32(i + 2, 3, gfx::color32(c, 2 * c, 3 * c, 77)),
+                saveBmp(gfx::Bitmap32(i + 2, 3, gfx::color32(c, 2 * c, 3 * c, 77)),
                         base.string() + ".bmp", 32);
             }
         }
@@ -70,9 +70,9 @@ protected:
 TEST_F(WorkFolder, MissingPackNamesTheFullPath)
 {
     try {
-        TKeyResources resources(folder);
+        SpritePack resources(folder);
         FAIL() << "loaded";
-    } catch (const EFOpenError& e) {
+    } catch (const OpenFileError& e) {
         EXPECT_EQ(std::string(e.what()),
                   "Cannot open file " + (folder / "keyresources.dat").string());
     }
@@ -81,19 +81,19 @@ TEST_F(WorkFolder, MissingPackNamesTheFullPath)
 TEST_F(WorkFolder, BrokenPackIsAReadError)
 {
     writeBytes(folder / PackFileName, {0xFF, 10, 0});
-    EXPECT_THROW(TKeyResources{folder}, EReadError);
+    EXPECT_THROW(SpritePack{folder}, ReadError);
 }
 
 TEST_F(WorkFolder, LoadImagesBuildsThePackFromTheImages)
 {
     writeImages();
-    TKeyResources built = TKeyResources::unloaded(folder);
+    SpritePack built = SpritePack::unloaded(folder);
     std::string why;
     ASSERT_TRUE(built.loadImages(&why)) << why;
 
     ASSERT_EQ(built.imgVorlanta.count(), SpriteCount);
     for (int i = 0; i < SpriteCount; ++i) {
-        const gfx::TBitmap32& b = built.imgVorlanta.bitmap(i);
+        const gfx::Bitmap32& b = built.imgVorlanta.bitmap(i);
         EXPECT_EQ(b.width(), i + 2);
         EXPECT_EQ(b.pixel(i + 1, 2), expectedPixel(i))
             << SpriteFiles[static_cast<std::size_t>(i)].name;
@@ -104,7 +104,7 @@ TEST_F(WorkFolder, LoadImagesBuildsThePackFromTheImages)
     const std::uint32_t length = pack[19] | pack[20] << 8 | pack[21] << 16 | pack[22] << 24;
     EXPECT_EQ(length, pack.size() - 23);
 
-    TKeyResources loaded(folder);
+    SpritePack loaded(folder);
     ASSERT_EQ(loaded.imgVorlanta.count(), SpriteCount);
     for (int i = 0; i < SpriteCount; ++i)
         EXPECT_EQ(loaded.imgVorlanta.bitmap(i), built.imgVorlanta.bitmap(i)) << i;
@@ -117,7 +117,7 @@ TEST_F(WorkFolder, LoadImagesStopsAtAMissingImageAndWritesNothing)
     writeBytes(folder / PackFileName, oldPack);
     fs::remove(folder / ImagesFolder / "flat-neg.bmp"); // sprite 29's mask
 
-    TKeyResources built = TKeyResources::unloaded(folder);
+    SpritePack built = SpritePack::unloaded(folder);
     std::string why;
     EXPECT_FALSE(built.loadImages(&why));
     EXPECT_NE(why.find("flat-neg.bmp"), std::string::npos) << why;
@@ -129,7 +129,7 @@ TEST_F(WorkFolder, UndecodableImageStopsTheBuild)
 {
     writeImages();
     writeBytes(folder / ImagesFolder / "cmajor_treble.bmp", {'B', 'M', 0, 0});
-    TKeyResources built = TKeyResources::unloaded(folder);
+    SpritePack built = SpritePack::unloaded(folder);
     EXPECT_FALSE(built.loadImages());
     EXPECT_EQ(built.imgVorlanta.count(), 0);
     EXPECT_FALSE(fs::exists(folder / PackFileName));
@@ -140,13 +140,13 @@ TEST_F(WorkFolder, ShippedPackIsWhatTheShippedImagesBuild)
     // Keeps data/keyresources.dat and data/Resources/Images/ from drifting apart.
     const fs::path data = TESSALY_DATA_DIR;
     fs::copy(data / ImagesFolder, folder / ImagesFolder, fs::copy_options::recursive);
-    TKeyResources built = TKeyResources::unloaded(folder);
+    SpritePack built = SpritePack::unloaded(folder);
     std::string why;
     ASSERT_TRUE(built.loadImages(&why)) << why;
     EXPECT_EQ(built.imgVorlanta.count(), SpriteCount);
     EXPECT_EQ(fileBytes(folder / PackFileName), fileBytes(data / PackFileName));
 
-    const TKeyResources shipped(data);
+    const SpritePack shipped(data);
     ASSERT_EQ(shipped.imgVorlanta.count(), SpriteCount);
     for (int i = 0; i < SpriteCount; ++i)
         EXPECT_EQ(shipped.imgVorlanta.bitmap(i), built.imgVorlanta.bitmap(i)) << i;

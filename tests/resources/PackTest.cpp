@@ -1,4 +1,4 @@
-#include "resources/uResources.h"
+#include "resources/SpritePack.h"
 
 #include <gtest/gtest.h>
 
@@ -61,17 +61,17 @@ public:
     Bytes bytes;
 };
 
-gfx::TBitmap32 numbered(int w, int h)
+gfx::Bitmap32 numbered(int w, int h)
 {
-    gfx::TBitmap32 b(w, h);
+    gfx::Bitmap32 b(w, h);
     for (std::size_t i = 0; i < b.bits().size(); ++i)
         b.bits()[i] = static_cast<gfx::Color32>(i);
     return b;
 }
 
-gfx::TBitmap32List read(const Bytes& pack)
+gfx::Bitmap32List read(const Bytes& pack)
 {
-    gfx::TBitmap32List list;
+    gfx::Bitmap32List list;
     readPack(pack, list);
     return list;
 }
@@ -88,16 +88,16 @@ TEST(AlphaFromMask, IntensityOfTheMaskBecomesAlpha)
                           {gfx::color32(128, 128, 128), 128}, {gfx::color32(255, 0, 0), 60},
                           {gfx::color32(0, 255, 0), 173},     {gfx::color32(0, 0, 255), 20}};
     for (const Case& c : cases) {
-        gfx::TBitmap32 colour(1, 1, gfx::color32(10, 20, 30, 99));
-        alphaFromMask(colour, gfx::TBitmap32(1, 1, c.mask));
+        gfx::Bitmap32 colour(1, 1, gfx::color32(10, 20, 30, 99));
+        alphaFromMask(colour, gfx::Bitmap32(1, 1, c.mask));
         EXPECT_EQ(colour.pixel(0, 0), gfx::color32(10, 20, 30, c.alpha)) << std::hex << c.mask;
     }
 }
 
 TEST(AlphaFromMask, ColourTakesTheMasksSize)
 {
-    gfx::TBitmap32 colour(2, 2, gfx::color32(10, 20, 30));
-    alphaFromMask(colour, gfx::TBitmap32(3, 1, gfx::color32(255, 255, 255)));
+    gfx::Bitmap32 colour(2, 2, gfx::color32(10, 20, 30));
+    alphaFromMask(colour, gfx::Bitmap32(3, 1, gfx::color32(255, 255, 255)));
     EXPECT_EQ(colour.width(), 3);
     EXPECT_EQ(colour.height(), 1);
     EXPECT_EQ(gfx::alphaOf(colour.pixel(2, 0)), 255u);
@@ -107,7 +107,7 @@ TEST(AlphaFromMask, ColourTakesTheMasksSize)
 
 TEST(PackWriter, WritesHeaderStreamAndFilledInLength)
 {
-    gfx::TBitmap32List list;
+    gfx::Bitmap32List list;
     list.add().assign(numbered(2, 1));
     list.add(); // empty: no Bitmap.Data
     const Bytes pack = writePack(list);
@@ -138,11 +138,11 @@ TEST(PackWriter, WritesHeaderStreamAndFilledInLength)
 
 TEST(PackWriter, RoundTripKeepsEveryPixelAndEmptySprites)
 {
-    gfx::TBitmap32List list;
+    gfx::Bitmap32List list;
     list.add().assign(numbered(3, 2));
     list.add().setSize(0, 7); // written without data: reads back 0 × 0
-    list.add().assign(gfx::TBitmap32(1, 1, gfx::color32(1, 2, 3, 0)));
-    const gfx::TBitmap32List back = read(writePack(list));
+    list.add().assign(gfx::Bitmap32(1, 1, gfx::color32(1, 2, 3, 0)));
+    const gfx::Bitmap32List back = read(writePack(list));
     ASSERT_EQ(back.count(), 3);
     EXPECT_EQ(back.bitmap(0), numbered(3, 2));
     EXPECT_EQ(back.bitmap(1).width(), 0);
@@ -164,7 +164,7 @@ class GoodPacks : public ::testing::TestWithParam<GoodPack> {};
 
 TEST_P(GoodPacks, Load)
 {
-    const gfx::TBitmap32List list = read(GetParam().bytes);
+    const gfx::Bitmap32List list = read(GetParam().bytes);
     ASSERT_EQ(list.count(), GetParam().count);
     EXPECT_EQ(list.bitmap(0), numbered(2, 2));
 }
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Pack, ItemWithoutDataIsAnEmptySprite)
 {
-    const gfx::TBitmap32List list =
+    const gfx::Bitmap32List list =
         read(Stream{}.header().root().bitmaps().byte(0x01).byte(0).item(1, 1).end().bytes);
     ASSERT_EQ(list.count(), 2);
     EXPECT_TRUE(list.bitmap(0).empty());
@@ -265,7 +265,7 @@ TEST(Pack, ItemWithoutDataIsAnEmptySprite)
 
 TEST(Pack, ItemsReplaceWhatTheListHeldButAnEmptyCollectionKeepsIt)
 {
-    gfx::TBitmap32List list;
+    gfx::Bitmap32List list;
     list.add().setSize(9, 9);
     readPack(Stream{}.header().root().bitmaps().end().bytes, list);
     ASSERT_EQ(list.count(), 1);
@@ -276,11 +276,11 @@ TEST(Pack, ItemsReplaceWhatTheListHeldButAnEmptyCollectionKeepsIt)
 
 TEST(Pack, AMissingSpriteFailsWhenItIsDrawn)
 {
-    const gfx::TBitmap32List list = read(manyItems(3).bytes);
+    const gfx::Bitmap32List list = read(manyItems(3).bytes);
     try {
         (void)list.bitmap(43);
         FAIL() << "no error";
-    } catch (const gfx::EListError& e) {
+    } catch (const gfx::ListError& e) {
         EXPECT_STREQ(e.what(), "List index out of bounds (43)");
     }
 }
@@ -299,11 +299,11 @@ class BadPacks : public ::testing::TestWithParam<BadPack> {};
 
 TEST_P(BadPacks, FailWithTheirText)
 {
-    gfx::TBitmap32List list;
+    gfx::Bitmap32List list;
     try {
         readPack(GetParam().bytes, list);
         FAIL() << "loaded";
-    } catch (const EReadError& e) {
+    } catch (const ReadError& e) {
         EXPECT_EQ(std::string(e.what()), GetParam().message);
     }
 }
@@ -417,11 +417,11 @@ TEST(Pack, EveryTruncationIsAReadError)
 {
     const Bytes whole = twoSprites(Stream{}.header().root()).bytes;
     for (std::size_t n = 0; n < whole.size(); ++n) {
-        gfx::TBitmap32List list;
+        gfx::Bitmap32List list;
         try {
             readPack(std::span(whole).first(n), list);
             ADD_FAILURE() << "loaded when cut to " << n << " bytes";
-        } catch (const EReadError& e) {
+        } catch (const ReadError& e) {
             EXPECT_EQ(std::string(e.what()), readError) << "cut to " << n << " bytes";
         }
     }

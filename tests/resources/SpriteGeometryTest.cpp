@@ -3,8 +3,8 @@
 // give, ledger lines where the ledger tops put them, key signatures in the
 // standard order, piano highlights over the keys of the hit-test table.
 
-#include "resources/uBmp.h"
-#include "resources/uResources.h"
+#include "resources/Bmp.h"
+#include "resources/SpritePack.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-using gfx::TBitmap32;
+using gfx::Bitmap32;
 
 std::filesystem::path imageFile(const std::string& name)
 {
@@ -36,15 +36,15 @@ bool isMasked(const std::string& name)
 
 // The sprite as the pack builder makes it: colour with the alpha of its mask,
 // or a 32-bit image with its own alpha.
-TBitmap32 sprite(const std::string& name)
+Bitmap32 sprite(const std::string& name)
 {
-    TBitmap32 colour = resources::loadBmp(imageFile(name));
+    Bitmap32 colour = resources::loadBmp(imageFile(name));
     if (isMasked(name))
         resources::alphaFromMask(colour, resources::loadBmp(imageFile(name + "-neg")));
     return colour;
 }
 
-unsigned alpha(const TBitmap32& b, int x, int y) { return gfx::alphaOf(b.pixel(x, y)); }
+unsigned alpha(const Bitmap32& b, int x, int y) { return gfx::alphaOf(b.pixel(x, y)); }
 
 unsigned luminance(gfx::Color32 c)
 {
@@ -52,7 +52,7 @@ unsigned luminance(gfx::Color32 c)
 }
 
 // Sum of alpha per row over columns [x0, x1).
-std::vector<double> rowInk(const TBitmap32& b, int x0, int x1)
+std::vector<double> rowInk(const Bitmap32& b, int x0, int x1)
 {
     std::vector<double> rows(static_cast<std::size_t>(b.height()), 0.0);
     for (int y = 0; y < b.height(); ++y)
@@ -79,7 +79,7 @@ double bodyMiddle(const std::vector<double>& rows)
 }
 
 // Runs of columns holding any ink, as [first, last] pairs.
-std::vector<std::pair<int, int>> inkedColumnRuns(const TBitmap32& b, unsigned threshold)
+std::vector<std::pair<int, int>> inkedColumnRuns(const Bitmap32& b, unsigned threshold)
 {
     std::vector<std::pair<int, int>> runs;
     bool inside = false;
@@ -106,7 +106,7 @@ TEST(SpriteGeometry, StaffPicturesHaveDarkRowsExactlyOnTheStaffLines)
     const std::set<int> lines{80, 90, 100, 110, 120, 180, 190, 200, 210, 220};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TBitmap32 staff = sprite(c.name);
+        const Bitmap32 staff = sprite(c.name);
         ASSERT_EQ(staff.height(), 300);
         ASSERT_GE(staff.width(), c.minWidth);
         if (std::string(c.name) == "intervalbars") {
@@ -156,7 +156,7 @@ TEST(SpriteGeometry, NoteHeadsAreCentredOnTheirRowWithTheStemOnTheRightSide)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TBitmap32 note = sprite(c.name);
+        const Bitmap32 note = sprite(c.name);
         // A head 12 px wide fits a neighbour 11 px away sharing one stem.
         ASSERT_GE(note.width(), 11);
         ASSERT_LE(note.width(), 13);
@@ -223,7 +223,7 @@ TEST(SpriteGeometry, AccidentalsAreCentredOnTheirRowAndNoWiderThanAllowed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TBitmap32 sign = sprite(c.name);
+        const Bitmap32 sign = sprite(c.name);
         EXPECT_LE(sign.width(), c.maxWidth);
         const auto runs = inkedColumnRuns(sign, 0);
         ASSERT_FALSE(runs.empty());
@@ -246,7 +246,7 @@ TEST(SpriteGeometry, LedgerLinesLieOnRowsTenApart)
         {"ledgerlines1", {10}}, {"ledgerlines2", {10, 20}}, {"ledgerlines3", {10, 20, 30}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TBitmap32 ledger = sprite(c.name);
+        const Bitmap32 ledger = sprite(c.name);
         // Drawn 5 px left of the head: reaches past a 12 px head on both sides.
         EXPECT_GE(ledger.width(), 20);
         EXPECT_LE(ledger.width(), 24);
@@ -287,7 +287,7 @@ TEST(SpriteGeometry, KeySignaturesStandInTheStandardOrderOnTheirStaffPositions)
         for (const Case& c : cases) {
             const std::string name = std::string(c.key) + "_" + staff;
             SCOPED_TRACE(name);
-            const TBitmap32 key = sprite(name);
+            const Bitmap32 key = sprite(name);
             if (height < 0)
                 height = key.height();
             EXPECT_EQ(key.height(), height); // C major is as tall as the rest
@@ -324,7 +324,7 @@ TEST(SpriteGeometry, MarksAndNumeralsAreCentredOverTheHeadAndClearOfTheStaff)
                           {"V", 16, 45},      {"VI", 16, 45},   {"VII", 16, 45}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TBitmap32 mark = sprite(c.name);
+        const Bitmap32 mark = sprite(c.name);
         EXPECT_LE(mark.height(), c.maxHeight);
         EXPECT_EQ(alpha(mark, 0, 0), 0u); // the staff shows around it
         const auto runs = inkedColumnRuns(mark, 16);
@@ -349,7 +349,7 @@ TEST(SpriteGeometry, PianoHighlightsCoverTheirKeysOfTheHitTestTable)
         {"white-g", 81, 84, 93, 81, 100},     {"white-a", 101, 107, 116, 101, 120},
         {"white-b", 121, 129, 139, 121, 139},
     };
-    const auto tinted = [](const TBitmap32& b, int y) {
+    const auto tinted = [](const Bitmap32& b, int y) {
         std::vector<int> columns;
         for (int x = 0; x < b.width(); ++x)
             if (alpha(b, x, y) > 0)
@@ -358,7 +358,7 @@ TEST(SpriteGeometry, PianoHighlightsCoverTheirKeysOfTheHitTestTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TBitmap32 key = sprite(c.name);
+        const Bitmap32 key = sprite(c.name);
         ASSERT_EQ(key.height(), 71);
         for (const int y : {5, 40}) {
             const auto cols = tinted(key, y);
@@ -380,13 +380,13 @@ TEST(SpriteGeometry, PianoHighlightsCoverTheirKeysOfTheHitTestTable)
         EXPECT_LT(a, 220u);
     }
 
-    const TBitmap32 black = sprite("blackkey");
+    const Bitmap32 black = sprite("blackkey");
     EXPECT_EQ(black.width(), 13); // C sharp 11..23, D sharp 36..48, ...
     EXPECT_EQ(black.height(), 43);
 
     // The picture under them: black keys in rows 0..42 where the hit test
     // has them, white keys 20 px wide below.
-    const TBitmap32 piano =
+    const Bitmap32 piano =
         resources::loadBmp(std::filesystem::path(TESSALY_DATA_DIR) / "piano.bmp");
     ASSERT_EQ(piano.width(), 561);
     ASSERT_EQ(piano.height(), 71);

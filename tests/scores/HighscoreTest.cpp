@@ -1,7 +1,7 @@
 #include "TempFolder.h"
 #include "platform/Files.h"
 #include "platform/testing/Recorders.h"
-#include "scores/uHighscore.h"
+#include "scores/ScoreStore.h"
 
 #include <algorithm>
 #include <ctime>
@@ -17,7 +17,7 @@ using Bytes = std::vector<std::uint8_t>;
 class Highscore : public testsupport::TempFolder {
 protected:
     std::filesystem::path file() const { return folder / "keyscore.dat"; }
-    THighScore store() { return THighScore(caption, messages, folder); }
+    ScoreStore store() { return ScoreStore(caption, messages, folder); }
 
     static std::int32_t counterAt(const Bytes& bytes, std::size_t offset)
     {
@@ -27,7 +27,7 @@ protected:
         return static_cast<std::int32_t>(u);
     }
     // A pitch-class answer in mode 1, key C, treble.
-    static void answer(THighScore& s, int pitchClass, bool right)
+    static void answer(ScoreStore& s, int pitchClass, bool right)
     {
         s.updateCurrentScore(1, 0, 1, 1, pitchClass, right);
     }
@@ -132,7 +132,7 @@ TEST_F(Highscore, SavedTableLoadsBackUnchanged)
 {
     const ScoreTable table = distinctTable();
     writeBytes(file(), encodeScores(table));
-    THighScore s = store();
+    ScoreStore s = store();
     EXPECT_EQ(encodeScores(s.storedScores()), encodeScores(table));
     s.updateHighScore(); // nothing current to fold: the same bytes again
     EXPECT_EQ(readBytes(file()), encodeScores(table));
@@ -141,7 +141,7 @@ TEST_F(Highscore, SavedTableLoadsBackUnchanged)
 
 TEST_F(Highscore, NoFileIsWrittenBeforeTheFirstRunEnds)
 {
-    THighScore s = store();
+    ScoreStore s = store();
     std::string text;
     s.noteStatInfo(1, 0, 1, text);
     EXPECT_EQ(text, "NOTES\r\nNo scores yet...");
@@ -162,7 +162,7 @@ TEST_F(Highscore, RandomBytesOfTheRightSizeAreMovedAsideWithOneMessage)
     writeBytes(file(), bytes);
     const std::string date = today();
 
-    THighScore s = store();
+    ScoreStore s = store();
     const std::vector<std::filesystem::path> moved = movedAside();
     ASSERT_EQ(moved.size(), 1u);
     // Named after the day; a test running over midnight sees the next one.
@@ -197,7 +197,7 @@ TEST_F(Highscore, AShortFileIsMovedAsideNotDeleted)
         const Bytes bytes(size, 7);
         writeBytes(file(), bytes);
         platform::testing::RecordingMessageBoxes told;
-        THighScore s(caption, told, folder);
+        ScoreStore s(caption, told, folder);
         const std::vector<std::filesystem::path> moved = movedAside();
         ASSERT_EQ(moved.size(), 1u);
         EXPECT_EQ(readBytes(moved[0]), bytes);
@@ -227,7 +227,7 @@ TEST_F(Highscore, AWholeFileWithLegalCountersLoadsSilently)
     t[2][11][3].intervalStats[15] = {MaxCount, 0, MaxCount};
     writeBytes(file(), encodeScores(t));
 
-    const THighScore s = store();
+    const ScoreStore s = store();
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_TRUE(movedAside().empty());
     EXPECT_EQ(encodeScores(s.storedScores()), encodeScores(t));
@@ -251,7 +251,7 @@ TEST_F(Highscore, AFirstBuildFileWithUnevenCountsIsReadAsItIs)
     notes.rightTotal = 4;
     writeBytes(file(), encodeScores(t));
 
-    THighScore s = store();
+    ScoreStore s = store();
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_TRUE(movedAside().empty());
     EXPECT_EQ(encodeScores(s.storedScores()), encodeScores(t));
@@ -267,7 +267,7 @@ TEST_F(Highscore, AFirstBuildFileWithUnevenCountsIsReadAsItIs)
     // A run folded in adds to them, and the file is still read silently.
     s.updateCurrentScore(2, 4, 3, 3, 14, true);
     s.updateHighScore();
-    const THighScore again = store();
+    const ScoreStore again = store();
     EXPECT_TRUE(messages.messages().empty());
     const ItemStat kept = again.storedScores()[2][4][3].chordStats[14];
     EXPECT_EQ(kept.right, 4);
@@ -292,7 +292,7 @@ TEST_P(DamagedCounters, AreRejectedAndTheFileMovedAside)
     const Bytes bytes = encodeScores(t);
     writeBytes(file(), bytes);
 
-    const THighScore s = store();
+    const ScoreStore s = store();
     EXPECT_EQ(messages.messages().size(), 1u);
     const std::vector<std::filesystem::path> moved = movedAside();
     ASSERT_EQ(moved.size(), 1u);
@@ -373,7 +373,7 @@ TEST_F(Highscore, ADamagedFileThatCannotBeMovedIsNeverSavedOver)
     const Bytes bytes(100, 9);
     writeBytes(file(), bytes);
     bool renameFails = true;
-    THighScore s(caption, messages, folder,
+    ScoreStore s(caption, messages, folder,
                  [&](const std::filesystem::path& from, const std::filesystem::path& to) {
                      if (renameFails)
                          throw std::filesystem::filesystem_error(
@@ -411,7 +411,7 @@ TEST_F(Highscore, ALongerFileLoadsAndIsSavedAtTheRightSize)
     Bytes bytes = encodeScores(distinctTable());
     bytes.resize(40000, 0xAB);
     writeBytes(file(), bytes);
-    THighScore s = store();
+    ScoreStore s = store();
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_EQ(encodeScores(s.storedScores()), encodeScores(distinctTable()));
     s.updateHighScore();
@@ -422,7 +422,7 @@ TEST_F(Highscore, AFileThatCannotBeReadIsLeftAlone)
 {
     // A folder in the file's place stands in for a file that will not open.
     std::filesystem::create_directories(file() / "x");
-    THighScore s = store();
+    ScoreStore s = store();
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_TRUE(std::filesystem::is_directory(file() / "x"));
     // All zero, best times included; zero counts as none at the next fold.
@@ -434,12 +434,12 @@ TEST_F(Highscore, AFileThatCannotBeReadIsLeftAlone)
 
 TEST_F(Highscore, AFailedSaveIsReportedAndKeepsTheFoldAndTheOldFile)
 {
-    THighScore first = store();
+    ScoreStore first = store();
     answer(first, 2, true);
     first.updateHighScore();
     const Bytes old = readBytes(file());
 
-    THighScore s = store();
+    ScoreStore s = store();
     answer(s, 4, true);
     answer(s, 4, false);
     std::filesystem::create_directory(platform::temporaryFor(file())); // blocks the write
@@ -460,23 +460,23 @@ TEST_F(Highscore, AFailedSaveIsReportedAndKeepsTheFoldAndTheOldFile)
     // Once the way is clear the next run end saves everything.
     std::filesystem::remove(platform::temporaryFor(file()));
     s.updateHighScore();
-    THighScore again = store();
+    ScoreStore again = store();
     EXPECT_EQ(again.storedScores()[1][0][1].rightTotal, 2);
     EXPECT_EQ(again.storedScores()[1][0][1].wrongTotal, 1);
 }
 
 TEST_F(Highscore, ACrashBetweenWritingAndRenamingLeavesTheOldFileReadable)
 {
-    THighScore first = store();
+    ScoreStore first = store();
     answer(first, 7, true);
     first.updateHighScore();
 
-    THighScore s = store();
+    ScoreStore s = store();
     answer(s, 9, false);
     s.setBeforeRenameHook([] { throw std::runtime_error("power cut"); });
     EXPECT_THROW(s.updateHighScore(), std::runtime_error);
 
-    THighScore after = store();
+    ScoreStore after = store();
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_EQ(after.storedScores()[1][0][1].noteStats[7].right, 1);
     EXPECT_EQ(after.storedScores()[1][0][1].noteStats[9].asked, 0);
@@ -486,7 +486,7 @@ TEST_F(Highscore, ACrashBetweenWritingAndRenamingLeavesTheOldFileReadable)
 
 TEST_F(Highscore, TwoRunsCountTheirOwnCaptionsAndAddUpInTheStore)
 {
-    THighScore s = store();
+    ScoreStore s = store();
     s.updateCaption(1, 0, 1);
     EXPECT_EQ(caption.text(), "0%");
     for (int i = 0; i < 10; ++i)
@@ -515,7 +515,7 @@ TEST_F(Highscore, TwoRunsCountTheirOwnCaptionsAndAddUpInTheStore)
 
 TEST_F(Highscore, AnswersLandByItemTypeAndOnlyInTheirRecord)
 {
-    THighScore s = store();
+    ScoreStore s = store();
     s.updateCurrentScore(2, 5, 3, 2, 15, true);   // interval, mode 2, F major, both staves
     s.updateCurrentScore(1, 11, 2, 3, 14, false); // chord
     s.updateCurrentScore(1, 11, 2, 9, 1, true);   // unknown type: totals only
@@ -537,12 +537,12 @@ TEST_F(Highscore, AnswersLandByItemTypeAndOnlyInTheirRecord)
 
 TEST_F(Highscore, CaptionRoundsHalvesUp)
 {
-    THighScore s = store();
+    ScoreStore s = store();
     answer(s, 0, true);
     for (int i = 0; i < 7; ++i)
         answer(s, 0, false);
     EXPECT_EQ(caption.text(), "13%"); // 12.5
-    THighScore t = store();
+    ScoreStore t = store();
     answer(t, 0, true);
     answer(t, 0, false);
     answer(t, 0, false);
@@ -551,7 +551,7 @@ TEST_F(Highscore, CaptionRoundsHalvesUp)
 
 TEST_F(Highscore, BestTimesKeepTheFastestRun)
 {
-    THighScore s = store();
+    ScoreStore s = store();
     EXPECT_EQ(s.storedBestTime(1, 0, 1), 9999);
     s.setCurrentBestTime(1, 0, 1, 95);
     s.updateHighScore();
@@ -565,7 +565,7 @@ TEST_F(Highscore, BestTimesKeepTheFastestRun)
     zeroTimes[1][0][1].bestTime = 0;
     zeroTimes[1][0][2].bestTime = 0;
     writeBytes(file(), encodeScores(zeroTimes));
-    THighScore z = store();
+    ScoreStore z = store();
     z.setCurrentBestTime(1, 0, 2, 300);
     z.updateHighScore();
     EXPECT_EQ(z.storedBestTime(1, 0, 1), 9999);
@@ -587,7 +587,7 @@ TEST_F(Highscore, CountersAtTheTopOfTheirRangeStayThere)
     r.chordStats[14] = {0, Max, Max};
     writeBytes(file(), encodeScores(full));
 
-    THighScore s = store();
+    ScoreStore s = store();
     s.updateCurrentScore(2, 7, 3, 1, 1, true);
     s.updateCurrentScore(2, 7, 3, 1, 1, false);
     s.updateCurrentScore(2, 7, 3, 2, 15, true);
@@ -595,7 +595,7 @@ TEST_F(Highscore, CountersAtTheTopOfTheirRangeStayThere)
     s.updateHighScore();
 
     // Saturated counters are still a whole file: it loads again as it is.
-    const THighScore reloaded = store();
+    const ScoreStore reloaded = store();
     EXPECT_TRUE(messages.messages().empty());
     const ScoreRecord& kept = reloaded.storedScores()[2][7][3];
     EXPECT_EQ(kept.rightTotal, Max);
@@ -633,7 +633,7 @@ TEST_P(StatTexts, ReadCharacterForCharacter)
     ScoreTable t;
     c.fill(t[1][c.key][3]);
     writeBytes(file(), encodeScores(t));
-    const THighScore s = store();
+    const ScoreStore s = store();
     std::string text = "previous content";
     switch (c.which) {
     case Text::Notes:
@@ -768,7 +768,7 @@ TEST_F(Highscore, ResetsAreSavedAtOnceAndSurviveARestart)
     t[1][4][3].noteStats[3] = {9, 9, 18};
     writeBytes(file(), encodeScores(t));
 
-    THighScore s = store();
+    ScoreStore s = store();
     s.updateCurrentScore(1, 4, 2, 1, 3, true); // not yet folded
     s.resetNoteStats(1, 4, 2);
     s.resetIntervalStats(1, 4, 2);
@@ -825,7 +825,7 @@ TEST_F(Highscore, AResetThatCannotBeSavedStandsInMemoryAndSaysWhy)
     t[1][0][1].bestTime = 70;
     writeBytes(file(), encodeScores(t));
     const Bytes onDisk = readBytes(file());
-    THighScore s = store();
+    ScoreStore s = store();
     std::filesystem::create_directory(platform::temporaryFor(file())); // blocks the write
     try {
         s.resetTimeScore(1, 0, 1);

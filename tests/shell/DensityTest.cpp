@@ -34,7 +34,7 @@ TEST(PackScale, RoundsTheScreenRatioUpWithinTheShippedPacks)
 // The share of partly transparent pixels among the drawn ones: the softness
 // of the glyphs' edges. A sharp picture of the same glyphs at twice the
 // pixels has half as many edge pixels per drawn pixel.
-double partlyTransparentShare(const gfx::TBitmap32& picture)
+double partlyTransparentShare(const gfx::Bitmap32& picture)
 {
     int drawn = 0;
     int partly = 0;
@@ -47,11 +47,11 @@ double partlyTransparentShare(const gfx::TBitmap32& picture)
 }
 
 // The image's layers alone, over a transparent background.
-gfx::TBitmap32 layersOf(gfx::TImage32& image)
+gfx::Bitmap32 layersOf(gfx::Image32& image)
 {
-    const gfx::TBitmap32 background = image.bitmap();
+    const gfx::Bitmap32 background = image.bitmap();
     image.bitmap().fill(0);
-    gfx::TBitmap32 out;
+    gfx::Bitmap32 out;
     image.compose(out);
     image.bitmap() = background;
     return out;
@@ -118,8 +118,8 @@ TEST_F(Density, TheStaffAt2xIsTheSameMomentWithSharperGlyphs)
     ASSERT_EQ(one.staffImage.layerCount(), two.staffImage.layerCount());
     int shown = 0;
     for (int i = 0; i < one.staffImage.layerCount(); ++i) {
-        const gfx::TBitmapLayer& a = one.staffImage.layer(i);
-        const gfx::TBitmapLayer& b = two.staffImage.layer(i);
+        const gfx::BitmapLayer& a = one.staffImage.layer(i);
+        const gfx::BitmapLayer& b = two.staffImage.layer(i);
         ASSERT_EQ(a.visible(), b.visible()) << "layer " << i;
         EXPECT_EQ(a.location(), b.location()) << "layer " << i;
         EXPECT_EQ(b.bitmap().width(), 2 * a.bitmap().width()) << "layer " << i;
@@ -127,7 +127,7 @@ TEST_F(Density, TheStaffAt2xIsTheSameMomentWithSharperGlyphs)
     }
     ASSERT_GT(shown, 6) << "the key signature and some notes are on the staff";
 
-    gfx::TBitmap32 whole1, whole2;
+    gfx::Bitmap32 whole1, whole2;
     one.staffImage.compose(whole1);
     two.staffImage.compose(whole2);
     EXPECT_EQ(whole2.width(), 2 * whole1.width());
@@ -135,8 +135,8 @@ TEST_F(Density, TheStaffAt2xIsTheSameMomentWithSharperGlyphs)
     EXPECT_EQ(one.imageContainer->size(), two.imageContainer->size()) << "the same logical size";
     EXPECT_EQ(two.imageContainer->picture().devicePixelRatio(), 2.0);
 
-    const gfx::TBitmap32 glyphs1 = layersOf(one.staffImage);
-    const gfx::TBitmap32 glyphs2 = layersOf(two.staffImage);
+    const gfx::Bitmap32 glyphs1 = layersOf(one.staffImage);
+    const gfx::Bitmap32 glyphs2 = layersOf(two.staffImage);
     const double share1 = partlyTransparentShare(glyphs1);
     const double share2 = partlyTransparentShare(glyphs2);
     EXPECT_GT(share1, 0.0) << "the 1x glyphs are anti-aliased";
@@ -197,8 +197,8 @@ TEST_F(Density, APianoKeyClickedAt2xHighlightsOverItsKey)
     QTest::mousePress(w.imgPiano, Qt::LeftButton, {}, at);
     ASSERT_EQ(w.piano->highlightCount(), 1);
     const PianoKey key = pianoHitTest(at.x(), at.y());
-    const gfx::TBitmap32& logical = testsupport::shippedSprites().bitmap(key.sprite);
-    const gfx::TBitmapLayer& h = w.pianoImage.layer(w.pianoImage.layerCount() - 1);
+    const gfx::Bitmap32& logical = testsupport::shippedSprites().bitmap(key.sprite);
+    const gfx::BitmapLayer& h = w.pianoImage.layer(w.pianoImage.layerCount() - 1);
     EXPECT_EQ(h.location().left, static_cast<float>(key.left));
     EXPECT_EQ(h.location().right - h.location().left, static_cast<float>(logical.width()))
         << "the key's logical width";

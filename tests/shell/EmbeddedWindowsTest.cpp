@@ -177,7 +177,7 @@ TEST_F(Statistics, AConfirmedResetSurvivesARestart)
     click(again.fStats->bResetNotes);
     window.reset();
     platform::testing::RecordingTextLabel label;
-    const scores::THighScore store(label, messages, folder);
+    const scores::ScoreStore store(label, messages, folder);
     const scores::ScoreRecord& r = store.storedScores()[1][0][1];
     EXPECT_EQ(r.noteStats[0].asked, 0);
     EXPECT_EQ(r.noteStats[4].asked, 0);

@@ -16,14 +16,14 @@ class ImageViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        image.bitmap().assign(gfx::TBitmap32(40, 30, white));
+        image.bitmap().assign(gfx::Bitmap32(40, 30, white));
         view.resize(40, 30);
         view.setImage(&image);
     }
 
     gfx::Color32 shown(int x, int y) const { return view.picture().pixel(x, y); }
 
-    gfx::TImage32 image;
+    gfx::Image32 image;
     ImageView view;
 };
 
@@ -31,8 +31,8 @@ TEST_F(ImageViewTest, ShowsTheComposedPicture)
 {
     {
         gfx::UpdateBracket bracket(image);
-        gfx::TBitmapLayer& layer = image.addLayer();
-        gfx::TBitmap32 dot(2, 2, red);
+        gfx::BitmapLayer& layer = image.addLayer();
+        gfx::Bitmap32 dot(2, 2, red);
         dot.setDrawMode(gfx::DrawMode::Blend);
         layer.setBitmap(dot);
         layer.setLocation({10, 5, 12, 7});
@@ -46,8 +46,8 @@ TEST_F(ImageViewTest, ShowsTheComposedPicture)
 TEST_F(ImageViewTest, RecomposesOnlyWhenTheImageAnnouncesAChange)
 {
     image.BeginUpdate();
-    gfx::TBitmapLayer& layer = image.addLayer();
-    layer.setBitmap(gfx::TBitmap32(1, 1, red));
+    gfx::BitmapLayer& layer = image.addLayer();
+    layer.setBitmap(gfx::Bitmap32(1, 1, red));
     layer.setLocation({3, 3, 4, 4});
     image.EndUpdate();
     EXPECT_EQ(shown(3, 3), white); // bracket closed, change not yet announced
@@ -92,8 +92,8 @@ TEST_F(ImageViewTest, ReportsMousePressAndReleaseInPicturePixels)
 
 TEST(ImageViewLifetime, ADestroyedViewNoLongerListens)
 {
-    gfx::TImage32 image;
-    image.bitmap().assign(gfx::TBitmap32(4, 4, white));
+    gfx::Image32 image;
+    image.bitmap().assign(gfx::Bitmap32(4, 4, white));
     {
         ImageView view;
         view.setImage(&image);

@@ -9,7 +9,7 @@
 #include "platform/qt/QtNotifyTarget.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/Recorders.h"
-#include "scores/uHighscore.h"
+#include "scores/ScoreStore.h"
 #include "shell/ImageView.h"
 #include "shell/uMain.h"
 
@@ -55,7 +55,7 @@ private:
     QPushButton& button_;
 };
 
-inline int visibleLayers(const gfx::TImage32& image)
+inline int visibleLayers(const gfx::Image32& image)
 {
     int n = 0;
     for (int i = 0; i < image.layerCount(); ++i)
@@ -108,7 +108,7 @@ protected:
                 [this] { return screen; }};
     }
 
-    engine::TSheetMusic& sheet() { return *window->vars.sheetMusic; }
+    engine::PracticeRun& sheet() { return *window->vars.sheetMusic; }
     std::string caption() const { return window->bStart->text().toStdString(); }
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
@@ -134,7 +134,7 @@ protected:
     // -1 when no note is asked.
     int askedPitch()
     {
-        const engine::TSheetMusic& s = sheet();
+        const engine::PracticeRun& s = sheet();
         int pitch = -1;
         for (int v = 1; v <= 2 && s.askedQuestion() >= 1; ++v) {
             const auto& item = s.slot(v, s.askedQuestion());

@@ -119,8 +119,8 @@ TEST_F(MainWindow, ControlsStandWhereTheDesignPutsThem)
 TEST_F(MainWindow, ASecondShowingKeepsTheObjects)
 {
     TfMain& w = open();
-    const engine::TSheetMusic* first = w.vars.sheetMusic.get();
-    const resources::TKeyResources* pack = w.vars.keyResources.get();
+    const engine::PracticeRun* first = w.vars.sheetMusic.get();
+    const resources::SpritePack* pack = w.vars.keyResources.get();
     w.hide();
     w.show();
     EXPECT_EQ(w.vars.sheetMusic.get(), first);

@@ -176,9 +176,9 @@ TEST_F(MidiFaults, AFloodOfNotesOverflowsTheRingWhileTheRunGoesOn)
     ASSERT_NO_FATAL_FAILURE(openWithKeyboard());
     TfMain& w = *window;
     std::uint64_t overflowsSeen = 0;
-    sheet().midiInput().setOnOverflow([&](midi::TMidiInput& sender) {
+    sheet().midiInput().setOnOverflow([&](midi::MidiInput& sender) {
         ++overflowsSeen;
-        sheet().mid_OnOverflow(sender); // the session's own handling, counted on the way
+        sheet().midiInputOverflowed(sender); // the session's own handling, counted on the way
     });
     click(w.bStart);
     ASSERT_TRUE(sheet().running());

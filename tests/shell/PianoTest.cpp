@@ -1,6 +1,6 @@
 #include "ShippedSprites.h"
 #include "TempFolder.h"
-#include "engine/testing/SessionProbe.h"
+#include "engine/testing/RunProbe.h"
 #include "platform/midi/LoopbackMidiService.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/QueuedNotifyTarget.h"
@@ -81,7 +81,7 @@ protected:
     void SetUp() override
     {
         TempFolder::SetUp();
-        session = std::make_unique<engine::TSheetMusic>(staff, progress, wait, messages, midi,
+        session = std::make_unique<engine::PracticeRun>(staff, progress, wait, messages, midi,
                                                         targets, folder);
     }
     void TearDown() override
@@ -97,7 +97,7 @@ protected:
                                                   .key = key,
                                                   .clef = practice::ClefSetting::Treble,
                                                   .scaleVariant = 1});
-        session->Go();
+        session->enterFirstQuestion();
     }
     void click(int x, int y)
     {
@@ -115,14 +115,14 @@ protected:
     }
 
     platform::testing::FakeClock clock;
-    gfx::TImage32 staffImage;
-    notation::TMusicalStaff staff{staffImage, testsupport::shippedSprites(), clock, 2, 2};
+    gfx::Image32 staffImage;
+    notation::Staff staff{staffImage, testsupport::shippedSprites(), clock, 2, 2};
     platform::testing::RecordingTextLabel progress, wait;
     platform::testing::RecordingMessageBoxes messages;
     platform::midi::LoopbackMidiService midi;
     platform::testing::QueuedNotifyTargets targets;
-    std::unique_ptr<engine::TSheetMusic> session;
-    gfx::TImage32 pianoImage;
+    std::unique_ptr<engine::PracticeRun> session;
+    gfx::Image32 pianoImage;
     TPiano piano{pianoImage, testsupport::shippedSprites()};
 };
 
@@ -154,7 +154,7 @@ TEST_F(Piano, APressHighlightsTheKeyAndTheReleaseOfTheOneKeyNeededJudgesIt)
     start();
     piano.imgPianoMouseDown(*session, 38, 10); // D sharp
     ASSERT_EQ(pianoImage.layerCount(), 1);
-    const gfx::TBitmapLayer& h = pianoImage.layer(0);
+    const gfx::BitmapLayer& h = pianoImage.layer(0);
     EXPECT_EQ(h.location().left, 36);
     EXPECT_EQ(h.location().top, 0);
     EXPECT_EQ(h.bitmap().width(), testsupport::shippedSprites().bitmap(44).width());
@@ -176,7 +176,7 @@ TEST_F(Piano, AChordIsCollectedKeyByKeyAndJudgedWhenComplete)
                                               .key = 0,
                                               .clef = practice::ClefSetting::Treble,
                                               .chordFilter = majorOnly});
-    session->Go();
+    session->enterFirstQuestion();
     const auto clickClass = [&](int pc, int octave = 0) {
         const PianoPoint p = pianoPointOf(pc);
         click(p.x + octave * 140, p.y);
@@ -205,7 +205,7 @@ TEST_F(Piano, AChordIsCollectedKeyByKeyAndJudgedWhenComplete)
     EXPECT_EQ(current().rightTotal, 1);
 
     for (int t = 0; t < 40 && session->askedQuestion() != 2; ++t)
-        session->Next();
+        session->advance();
     ASSERT_EQ(session->askedQuestion(), 2);
     chord = classesOf(session->askedPitchClasses());
     clickClass(chord[0]);
@@ -224,7 +224,7 @@ TEST_F(Piano, AnOctaveWantsTwoKeysOfItsClass)
                                               .key = 0,
                                               .clef = practice::ClefSetting::Treble,
                                               .intervalFilter = octaves});
-    session->Go();
+    session->enterFirstQuestion();
     const int pc = std::countr_zero(session->askedPitchClasses());
     ASSERT_EQ(session->askedNoteCount(), 2);
     const PianoPoint p = pianoPointOf(pc);
@@ -245,12 +245,12 @@ TEST_F(Piano, AnAnswerCollectedForAQuestionThatLeftIsDropped)
                                               .key = 0,
                                               .clef = practice::ClefSetting::Treble,
                                               .intervalFilter = all});
-    session->Go();
+    session->enterFirstQuestion();
     const std::uint16_t first = session->askedPitchClasses();
     const int pc = std::countr_zero(first);
     click(pianoPointOf(pc).x, pianoPointOf(pc).y);
     EXPECT_EQ(piano.collectedKeys(), std::vector<int>{TPiano::LowestPitch + 12 + pc});
-    engine::SessionProbe::asked(*session) = -99; // the question moved on
+    engine::RunProbe::asked(*session) = -99; // the question moved on
     piano.followQuestion(*session);
     EXPECT_TRUE(piano.collectedKeys().empty());
     EXPECT_EQ(pianoImage.layerCount(), 0);
@@ -264,7 +264,7 @@ TEST_F(Piano, TheLastQuestionCountsOnce)
         if (session->askedQuestion() > 0)
             session->answerItem(session->askedQuestion(), true);
         else
-            session->Next();
+            session->advance();
     }
     ASSERT_EQ(session->askedQuestion(), lastOne);
     click(5, 60);
@@ -284,7 +284,7 @@ TEST_F(Piano, ClicksOutsideARunOrWhilePausedDoNothing)
     piano.imgPianoMouseDown(*session, 5, 60);
     EXPECT_EQ(pianoImage.layerCount(), 0);
     session->resume();
-    engine::SessionProbe::asked(*session) = -99;
+    engine::RunProbe::asked(*session) = -99;
     click(5, 60);
     EXPECT_EQ(current().rightTotal + current().wrongTotal, 0);
 }

@@ -12,7 +12,7 @@ TEST(QtBitmap, ConvertsBothWaysWithoutTouchingAlpha)
     image.setPixel(0, 0, qRgba(10, 20, 30, 40));
     image.setPixel(2, 1, qRgba(255, 0, 128, 255));
 
-    const gfx::TBitmap32 bitmap = toBitmap32(image);
+    const gfx::Bitmap32 bitmap = toBitmap32(image);
     EXPECT_EQ(bitmap.pixel(0, 0), gfx::color32(10, 20, 30, 40));
     EXPECT_EQ(bitmap.pixel(2, 1), gfx::color32(255, 0, 128, 255));
     EXPECT_EQ(bitmap.pixel(1, 0), 0u);

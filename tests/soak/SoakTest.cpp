@@ -2,10 +2,10 @@
 
 #include "ShippedSprites.h"
 #include "TempFolder.h"
-#include "engine/testing/SessionProbe.h"
-#include "engine/uSheetMusic.h"
+#include "engine/PracticeRun.h"
+#include "engine/testing/RunProbe.h"
 #include "gfx/Image32.h"
-#include "scores/uHighscore.h"
+#include "scores/ScoreStore.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -67,7 +67,7 @@ TEST_F(Soak, EveryKindRunsToItsEndIdleAgainWithEveryQuestionScored)
 // with the seed and the run that replays it.
 struct Fault {
     const char* name;
-    std::function<void(engine::TSheetMusic&, gfx::TImage32&, const std::filesystem::path&)> make;
+    std::function<void(engine::PracticeRun&, gfx::Image32&, const std::filesystem::path&)> make;
     const char* reported;
 };
 
@@ -79,7 +79,7 @@ TEST_P(SoakCatches, AFaultAfterTheFirstRun)
 {
     SoakOptions o = options(1, 77);
     bool made = false;
-    o.afterRun = [&](engine::TSheetMusic& session, gfx::TImage32& image) {
+    o.afterRun = [&](engine::PracticeRun& session, gfx::Image32& image) {
         if (!made)
             GetParam().make(session, image, folder);
         made = true;
@@ -95,31 +95,33 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, SoakCatches,
     ::testing::Values(
         Fault{"LeftALayer",
-              [](engine::TSheetMusic&, gfx::TImage32& image, const std::filesystem::path&) {
+              [](engine::PracticeRun&, gfx::Image32& image, const std::filesystem::path&) {
                   image.addLayer();
               },
               "the staff's layer count is"},
         Fault{"StartedAgainAfterTheRun",
-              [](engine::TSheetMusic& s, gfx::TImage32&, const std::filesystem::path&) { s.Go(); },
+              [](engine::PracticeRun& s, gfx::Image32&, const std::filesystem::path&) {
+                  s.enterFirstQuestion();
+              },
               "asked is 1"},
         Fault{"KeptTheAskedIndex",
-              [](engine::TSheetMusic& s, gfx::TImage32&, const std::filesystem::path&) {
-                  engine::SessionProbe::asked(s) = 7;
+              [](engine::PracticeRun& s, gfx::Image32&, const std::filesystem::path&) {
+                  engine::RunProbe::asked(s) = 7;
               },
               "asked is 7"},
         Fault{"LeftAnItemOnScreen",
-              [](engine::TSheetMusic& s, gfx::TImage32&, const std::filesystem::path&) {
-                  engine::SessionProbe::slot(s, 2, 9).onScreen = true;
+              [](engine::PracticeRun& s, gfx::Image32&, const std::filesystem::path&) {
+                  engine::RunProbe::slot(s, 2, 9).onScreen = true;
               },
               "voice 2 of slot 9 still holds an item"},
         Fault{"CountedAnAnswerTwice",
-              [](engine::TSheetMusic& s, gfx::TImage32&, const std::filesystem::path&) {
+              [](engine::PracticeRun& s, gfx::Image32&, const std::filesystem::path&) {
                   s.scores().updateCurrentScore(2, 11, 3, 1, 4, true);
                   s.scores().updateHighScore();
               },
               "answers added to"},
         Fault{"LostTheScoreFile",
-              [](engine::TSheetMusic&, gfx::TImage32&, const std::filesystem::path& folder) {
+              [](engine::PracticeRun&, gfx::Image32&, const std::filesystem::path& folder) {
                   std::ofstream(folder / scores::ScoreFileName, std::ios::binary | std::ios::trunc)
                       .write(std::string(scores::ScoreFileSize, '\0').data(),
                              static_cast<std::streamsize>(scores::ScoreFileSize));
@@ -131,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct EventFault {
     const char* name;
     // Brings the fault in once it returns true.
-    std::function<bool(SoakEvent, engine::TSheetMusic&)> make;
+    std::function<bool(SoakEvent, engine::PracticeRun&)> make;
     int run; // the run it stops
     const char* reported;
 };
@@ -144,7 +146,7 @@ TEST_P(SoakCatchesAtOnce, AFaultDuringARun)
 {
     SoakOptions o = options(1, 77);
     bool made = false;
-    o.afterEvent = [&](SoakEvent e, engine::TSheetMusic& session, gfx::TImage32&) {
+    o.afterEvent = [&](SoakEvent e, engine::PracticeRun& session, gfx::Image32&) {
         if (!made)
             made = GetParam().make(e, session);
     };
@@ -160,69 +162,67 @@ TEST_P(SoakCatchesAtOnce, AFaultDuringARun)
 }
 
 // A question being asked, well into the first run.
-bool askedLater(SoakEvent e, const engine::TSheetMusic& s)
+bool askedLater(SoakEvent e, const engine::PracticeRun& s)
 {
     return e == SoakEvent::Tick && s.running() && s.askedQuestion() >= 5;
 }
 
-void countAnswer(engine::TSheetMusic& s)
+void countAnswer(engine::PracticeRun& s)
 {
     s.scores().updateCurrentScore(s.modeIndex(), s.runKey(), s.clefIndex(), 1, 0, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SoakCatchesAtOnce,
-    ::testing::Values(EventFault{"CountedAnAnswerNoQuestionGave",
-                                 [](SoakEvent e, engine::TSheetMusic& s) {
-                                     if (!askedLater(e, s))
-                                         return false;
-                                     countAnswer(s);
-                                     return true;
-                                 },
-                                 1, "answers"},
-                      EventFault{"AskedAQuestionNotOnTheStaff",
-                                 [](SoakEvent e, engine::TSheetMusic& s) {
-                                     if (!askedLater(e, s))
-                                         return false;
-                                     engine::SessionProbe::asked(s) = s.lastOnStaff() + 1;
-                                     return true;
-                                 },
-                                 1, "on the staff"},
-                      EventFault{"HidThePointer",
-                                 [](SoakEvent e, engine::TSheetMusic& s) {
-                                     if (!askedLater(e, s))
-                                         return false;
-                                     engine::SessionProbe::pointerMark(s, s.askedQuestion())
-                                         .layer->setVisible(false);
-                                     return true;
-                                 },
-                                 1, "but its pointer is not drawn"},
-                      EventFault{"KeptAKeyThatCameUp",
-                                 [](SoakEvent e, engine::TSheetMusic& s) {
-                                     if (!askedLater(e, s))
-                                         return false;
-                                     engine::SessionProbe::keys(s).press(
-                                         100, practice::KeySource::Midi, s.nowMs());
-                                     return true;
-                                 },
-                                 1, "as held"},
-                      EventFault{"WroteABestTimeMidRun",
-                                 [](SoakEvent e, engine::TSheetMusic& s) {
-                                     if (!askedLater(e, s))
-                                         return false;
-                                     s.scores().setCurrentBestTime(s.modeIndex(), s.runKey(),
-                                                                   s.clefIndex(), 1);
-                                     return true;
-                                 },
-                                 1, "the best time went from"},
-                      EventFault{"KeptAnswersAfterReset",
-                                 [](SoakEvent e, engine::TSheetMusic& s) {
-                                     if (e != SoakEvent::Reset)
-                                         return false;
-                                     countAnswer(s);
-                                     return true;
-                                 },
-                                 7, "after Reset the current table still holds answers"}),
+    ::testing::Values(
+        EventFault{"CountedAnAnswerNoQuestionGave",
+                   [](SoakEvent e, engine::PracticeRun& s) {
+                       if (!askedLater(e, s))
+                           return false;
+                       countAnswer(s);
+                       return true;
+                   },
+                   1, "answers"},
+        EventFault{"AskedAQuestionNotOnTheStaff",
+                   [](SoakEvent e, engine::PracticeRun& s) {
+                       if (!askedLater(e, s))
+                           return false;
+                       engine::RunProbe::asked(s) = s.lastOnStaff() + 1;
+                       return true;
+                   },
+                   1, "on the staff"},
+        EventFault{"HidThePointer",
+                   [](SoakEvent e, engine::PracticeRun& s) {
+                       if (!askedLater(e, s))
+                           return false;
+                       engine::RunProbe::pointerMark(s, s.askedQuestion()).layer->setVisible(false);
+                       return true;
+                   },
+                   1, "but its pointer is not drawn"},
+        EventFault{"KeptAKeyThatCameUp",
+                   [](SoakEvent e, engine::PracticeRun& s) {
+                       if (!askedLater(e, s))
+                           return false;
+                       engine::RunProbe::keys(s).press(100, practice::KeySource::Midi, s.nowMs());
+                       return true;
+                   },
+                   1, "as held"},
+        EventFault{"WroteABestTimeMidRun",
+                   [](SoakEvent e, engine::PracticeRun& s) {
+                       if (!askedLater(e, s))
+                           return false;
+                       s.scores().setCurrentBestTime(s.modeIndex(), s.runKey(), s.clefIndex(), 1);
+                       return true;
+                   },
+                   1, "the best time went from"},
+        EventFault{"KeptAnswersAfterReset",
+                   [](SoakEvent e, engine::PracticeRun& s) {
+                       if (e != SoakEvent::Reset)
+                           return false;
+                       countAnswer(s);
+                       return true;
+                   },
+                   7, "after Reset the current table still holds answers"}),
     [](const ::testing::TestParamInfo<EventFault>& row) { return std::string(row.param.name); });
 
 } // namespace

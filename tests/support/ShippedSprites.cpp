@@ -1,14 +1,14 @@
 #include "ShippedSprites.h"
 
-#include "resources/uResources.h"
+#include "resources/SpritePack.h"
 
 namespace testsupport {
 
 std::filesystem::path dataFolder() { return TESSALY_DATA_DIR; }
 
-const gfx::TBitmap32List& shippedSprites()
+const gfx::Bitmap32List& shippedSprites()
 {
-    static const resources::TKeyResources pack(dataFolder());
+    static const resources::SpritePack pack(dataFolder());
     return pack.imgVorlanta;
 }
 

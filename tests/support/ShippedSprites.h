@@ -10,6 +10,6 @@ namespace testsupport {
 std::filesystem::path dataFolder();
 
 // The shipped sprite pack, read once per test program.
-const gfx::TBitmap32List& shippedSprites();
+const gfx::Bitmap32List& shippedSprites();
 
 } // namespace testsupport

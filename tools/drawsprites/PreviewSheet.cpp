@@ -3,7 +3,7 @@
 #include "Sprites.h"
 
 #include "gfx/Image32.h"
-#include "resources/uResources.h"
+#include "resources/SpritePack.h"
 #include "shell/QtBitmap.h"
 
 #include <QFont>
@@ -80,7 +80,7 @@ float signDrop(int sign)
 // A staff picture with layers put on it the way the program's items do.
 class Scene {
 public:
-    Scene(const gfx::TBitmap32List& sprites, int staffSprite, int key)
+    Scene(const gfx::Bitmap32List& sprites, int staffSprite, int key)
         : sprites_(sprites)
     {
         image_.bitmap().assign(sprites.bitmap(staffSprite));
@@ -179,9 +179,9 @@ public:
         put(NumeralI + degree - 1, x + staff::NumeralLeft, staff::NumeralTop);
     }
 
-    gfx::TBitmap32 render() const
+    gfx::Bitmap32 render() const
     {
-        gfx::TBitmap32 out;
+        gfx::Bitmap32 out;
         image_.compose(out);
         return out;
     }
@@ -212,11 +212,11 @@ private:
             put(Ledger1 + lines - 1, x + staff::LedgerLeft, top);
     }
 
-    const gfx::TBitmap32List& sprites_;
-    gfx::TImage32 image_;
+    const gfx::Bitmap32List& sprites_;
+    gfx::Image32 image_;
 };
 
-QImage scaled(const gfx::TBitmap32& bitmap, int factor)
+QImage scaled(const gfx::Bitmap32& bitmap, int factor)
 {
     const QImage image = shell::toQImage(bitmap);
     return image.scaled(image.width() * factor, image.height() * factor, Qt::IgnoreAspectRatio,
@@ -295,7 +295,7 @@ private:
 };
 
 // Every sprite but the staff pictures, enlarged, in cells with their names.
-QImage spriteGrid(const gfx::TBitmap32List& sprites, int width)
+QImage spriteGrid(const gfx::Bitmap32List& sprites, int width)
 {
     constexpr int Zoom = 2;
     constexpr int Pad = 8;
@@ -312,7 +312,7 @@ QImage spriteGrid(const gfx::TBitmap32List& sprites, int width)
     std::vector<Cell> cells;
     int x = 0, y = 0, rowHeight = 0;
     for (const int i : indices) {
-        const gfx::TBitmap32& s = sprites.bitmap(i);
+        const gfx::Bitmap32& s = sprites.bitmap(i);
         const int w = std::max(s.width() * Zoom + 2 * Pad, 124);
         const int h = s.height() * Zoom + 2 * Pad + Label;
         if (x + w > width) {
@@ -331,7 +331,7 @@ QImage spriteGrid(const gfx::TBitmap32List& sprites, int width)
     font.setPixelSize(11);
     painter.setFont(font);
     for (const Cell& cell : cells) {
-        const gfx::TBitmap32& s = sprites.bitmap(cell.index);
+        const gfx::Bitmap32& s = sprites.bitmap(cell.index);
         const QRect area(cell.box.left(), cell.box.top(), cell.box.width(),
                          cell.box.height() - Label);
         checkerboard(painter, area);
@@ -364,7 +364,7 @@ QImage sideBySide(const std::vector<QImage>& images, int gap)
     return row;
 }
 
-QImage keySignatures(const gfx::TBitmap32List& sprites)
+QImage keySignatures(const gfx::Bitmap32List& sprites)
 {
     static const char* const names[12] = {"C",  "Db", "D",  "Eb", "E",  "F",
                                           "Gb", "G",  "Ab", "A",  "Bb", "B"};
@@ -402,7 +402,7 @@ QImage keySignatures(const gfx::TBitmap32List& sprites)
 // E flat major: ledger lines above and below, seconds with both stems, a
 // chord with three staggered signs, marks and numerals. Items stand at the
 // spacing of a run, one column per question.
-gfx::TBitmap32 flatKeyScene(const gfx::TBitmap32List& sprites)
+gfx::Bitmap32 flatKeyScene(const gfx::Bitmap32List& sprites)
 {
     Scene s(sprites, NarrowStaff, 3);
     s.item(125, Treble, true, {{C, 6}});                    // two lines above
@@ -428,7 +428,7 @@ gfx::TBitmap32 flatKeyScene(const gfx::TBitmap32List& sprites)
 
 // A major: the key's own sharps, every other sign, a chord with three ledger
 // lines and a chord whose lowest head sits left of a down stem.
-gfx::TBitmap32 sharpKeyScene(const gfx::TBitmap32List& sprites)
+gfx::Bitmap32 sharpKeyScene(const gfx::Bitmap32List& sprites)
 {
     Scene s(sprites, NarrowStaff, 9);
     s.item(125, Treble, false, {{B, 4}});
@@ -449,7 +449,7 @@ gfx::TBitmap32 sharpKeyScene(const gfx::TBitmap32List& sprites)
 }
 
 // Every sign beside a head on a line and in a space, with either stem.
-gfx::TBitmap32 signScene(const gfx::TBitmap32List& sprites)
+gfx::Bitmap32 signScene(const gfx::Bitmap32List& sprites)
 {
     Scene s(sprites, WideStaff, 0);
     const int signs[6] = {Flat, Sharp, Natural, DoubleFlat, TripleFlat, DoubleSharp};
@@ -464,9 +464,9 @@ gfx::TBitmap32 signScene(const gfx::TBitmap32List& sprites)
     return s.render();
 }
 
-QImage pianoWithHighlights(const gfx::TBitmap32List& sprites, const gfx::TBitmap32& piano)
+QImage pianoWithHighlights(const gfx::Bitmap32List& sprites, const gfx::Bitmap32& piano)
 {
-    gfx::TImage32 image;
+    gfx::Image32 image;
     image.bitmap().assign(piano);
     // C and F sharp in the first octave, E and B in the second, G and A in the
     // third, D and C sharp in the fourth: every highlight sprite once.
@@ -481,14 +481,14 @@ QImage pianoWithHighlights(const gfx::TBitmap32List& sprites, const gfx::TBitmap
                                                 {WhiteC + 3, 420 + 61}};
     for (const auto& [sprite, left] : keys)
         gfx::setSprite(image.addLayer(), sprites.bitmap(sprite), static_cast<float>(left), 0, true);
-    gfx::TBitmap32 out;
+    gfx::Bitmap32 out;
     image.compose(out);
     return scaled(out, 2);
 }
 
 } // namespace
 
-QImage renderPreviewSheet(const gfx::TBitmap32List& sprites, const gfx::TBitmap32& piano)
+QImage renderPreviewSheet(const gfx::Bitmap32List& sprites, const gfx::Bitmap32& piano)
 {
     constexpr int Width = 1400;
     Sheet sheet(Width);

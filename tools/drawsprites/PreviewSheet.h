@@ -12,6 +12,6 @@
 
 namespace drawsprites {
 
-QImage renderPreviewSheet(const gfx::TBitmap32List& sprites, const gfx::TBitmap32& piano);
+QImage renderPreviewSheet(const gfx::Bitmap32List& sprites, const gfx::Bitmap32& piano);
 
 } // namespace drawsprites

@@ -1,7 +1,7 @@
 #include "Sprites.h"
 
-#include "resources/uBmp.h"
-#include "resources/uResources.h"
+#include "resources/Bmp.h"
+#include "resources/SpritePack.h"
 #include "shell/QtBitmap.h"
 
 #include <QFont>
@@ -58,7 +58,7 @@ void fillCrisp(QPainter& painter, double x, double y, double w, double h, const 
     painter.fillRect(QRectF(x, y, w, h), c);
 }
 
-gfx::TBitmap32 toSprite(const QImage& image) { return shell::toBitmap32(image); }
+gfx::Bitmap32 toSprite(const QImage& image) { return shell::toBitmap32(image); }
 
 // Key signatures in the standard order; rows are staff positions within the
 // signature sprite on the treble staff (row 10 = F5, the top line). On the bass
@@ -466,9 +466,9 @@ constexpr WhiteKeyShape WhiteKeys[7] = {
 
 // The highlights are whole pixels of the 1x picture, so at scale k every
 // one of them is a k x k block.
-gfx::TBitmap32 whiteKeyHighlight(const WhiteKeyShape& shape, int scale)
+gfx::Bitmap32 whiteKeyHighlight(const WhiteKeyShape& shape, int scale)
 {
-    gfx::TBitmap32 sprite(shape.width * scale, piano::Height * scale, 0);
+    gfx::Bitmap32 sprite(shape.width * scale, piano::Height * scale, 0);
     const gfx::Color32 tint = (TintColour & 0xFFFFFFu) | (gfx::Color32{WhiteTintAlpha} << 24);
     for (int y = scale; y < (piano::Height - 1) * scale; ++y) {
         const bool upper = y / scale <= piano::BlackBottom;
@@ -480,21 +480,21 @@ gfx::TBitmap32 whiteKeyHighlight(const WhiteKeyShape& shape, int scale)
     return sprite;
 }
 
-gfx::TBitmap32 blackKeyHighlight(int scale)
+gfx::Bitmap32 blackKeyHighlight(int scale)
 {
-    gfx::TBitmap32 sprite(piano::BlackWidth * scale, (piano::BlackBottom + 1) * scale, 0);
+    gfx::Bitmap32 sprite(piano::BlackWidth * scale, (piano::BlackBottom + 1) * scale, 0);
     sprite.fill((TintColour & 0xFFFFFFu) | (gfx::Color32{BlackTintAlpha} << 24));
     return sprite;
 }
 
 } // namespace
 
-std::vector<gfx::TBitmap32> drawSprites(const MusicFont& font, int scale)
+std::vector<gfx::Bitmap32> drawSprites(const MusicFont& font, int scale)
 {
     const Engraver engraver(font, scale);
     using Stem = Engraver::Stem;
     using Sign = Engraver::Sign;
-    std::vector<gfx::TBitmap32> sprites;
+    std::vector<gfx::Bitmap32> sprites;
     const auto add = [&](const QImage& image) { sprites.push_back(toSprite(image)); };
 
     for (const bool treble : {true, false})
@@ -536,7 +536,7 @@ std::vector<gfx::TBitmap32> drawSprites(const MusicFont& font, int scale)
     return sprites;
 }
 
-gfx::TBitmap32 drawPiano(int scale)
+gfx::Bitmap32 drawPiano(int scale)
 {
     QImage image(piano::Width * scale, piano::Height * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(252, 251, 247));
@@ -570,7 +570,7 @@ gfx::TBitmap32 drawPiano(int scale)
         }
     }
     painter.end();
-    gfx::TBitmap32 bitmap = shell::toBitmap32(image);
+    gfx::Bitmap32 bitmap = shell::toBitmap32(image);
     for (gfx::Color32& c : bitmap.bits())
         c |= 0xFF000000u;
     return bitmap;
@@ -580,18 +580,18 @@ namespace {
 
 // The images the pack builder reads for one sprite.
 struct SpriteImages {
-    gfx::TBitmap32 colour;
-    gfx::TBitmap32 mask; // empty for a sprite with its own alpha
+    gfx::Bitmap32 colour;
+    gfx::Bitmap32 mask; // empty for a sprite with its own alpha
 };
 
-SpriteImages imagesOf(const gfx::TBitmap32& sprite, bool masked)
+SpriteImages imagesOf(const gfx::Bitmap32& sprite, bool masked)
 {
     if (!masked)
         return {sprite, {}};
     // The colour where there is ink (white under nothing, so the image
     // reads on its own); the coverage as grey in the mask.
-    SpriteImages images{gfx::TBitmap32(sprite.width(), sprite.height()),
-                        gfx::TBitmap32(sprite.width(), sprite.height())};
+    SpriteImages images{gfx::Bitmap32(sprite.width(), sprite.height()),
+                        gfx::Bitmap32(sprite.width(), sprite.height())};
     for (int y = 0; y < sprite.height(); ++y) {
         for (int x = 0; x < sprite.width(); ++x) {
             const gfx::Color32 c = sprite.pixel(x, y);
@@ -607,7 +607,7 @@ int bitsPerPixel(bool masked) { return masked ? 24 : 32; }
 
 } // namespace
 
-void writeSpriteImages(const std::vector<gfx::TBitmap32>& sprites,
+void writeSpriteImages(const std::vector<gfx::Bitmap32>& sprites,
                        const std::filesystem::path& imagesFolder)
 {
     std::filesystem::create_directories(imagesFolder);
@@ -622,18 +622,18 @@ void writeSpriteImages(const std::vector<gfx::TBitmap32>& sprites,
     }
 }
 
-gfx::TBitmap32List packedSprites(const std::vector<gfx::TBitmap32>& sprites)
+gfx::Bitmap32List packedSprites(const std::vector<gfx::Bitmap32>& sprites)
 {
     // Through the same image files in memory, so that a dense pack holds
     // what the builder would have read from them, alpha of masks included.
-    const auto roundTrip = [](const gfx::TBitmap32& image, int bits) {
+    const auto roundTrip = [](const gfx::Bitmap32& image, int bits) {
         return resources::decodeBmp(resources::encodeBmp(image, bits));
     };
-    gfx::TBitmap32List list;
+    gfx::Bitmap32List list;
     for (std::size_t i = 0; i < resources::SpriteFiles.size(); ++i) {
         const bool masked = resources::SpriteFiles[i].masked;
         const SpriteImages images = imagesOf(sprites.at(i), masked);
-        gfx::TBitmap32 colour = roundTrip(images.colour, bitsPerPixel(masked));
+        gfx::Bitmap32 colour = roundTrip(images.colour, bitsPerPixel(masked));
         if (masked)
             resources::alphaFromMask(colour, roundTrip(images.mask, 24));
         list.add().assign(colour);

@@ -14,8 +14,8 @@
 #include "Sprites.h"
 
 #include "platform/Files.h"
-#include "resources/uBmp.h"
-#include "resources/uResources.h"
+#include "resources/Bmp.h"
+#include "resources/SpritePack.h"
 
 #include <QGuiApplication>
 
@@ -76,10 +76,10 @@ int run(const fs::path& given, bool denseOnly)
     drawsprites::writeSpriteImages(sprites, images);
     std::printf("wrote %zu sprites to %s\n", sprites.size(), images.string().c_str());
 
-    const gfx::TBitmap32 piano = drawsprites::drawPiano(1);
+    const gfx::Bitmap32 piano = drawsprites::drawPiano(1);
     resources::saveBmp(piano, folders.data / "piano.bmp", 32);
 
-    auto builder = resources::TKeyResources::unloaded(folders.data);
+    auto builder = resources::SpritePack::unloaded(folders.data);
     std::string why;
     if (!builder.loadImages(&why)) {
         std::fprintf(stderr, "Cannot build the sprite pack: %s\n", why.c_str());
@@ -89,7 +89,7 @@ int run(const fs::path& given, bool denseOnly)
     writeDense(font, folders.data);
 
     // The sheet shows the sprites as the program will read them.
-    const resources::TKeyResources pack(folders.data);
+    const resources::SpritePack pack(folders.data);
     fs::create_directories(folders.docs);
     const fs::path sheet = folders.docs / "sprites.png";
     if (!drawsprites::renderPreviewSheet(pack.imgVorlanta, piano)

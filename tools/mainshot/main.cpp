@@ -39,7 +39,7 @@ QPoint keyFor(int pitchClass)
 }
 
 // The pitch classes of the asked question, lowest first.
-std::vector<int> askedPitchClasses(const engine::TSheetMusic& s)
+std::vector<int> askedPitchClasses(const engine::PracticeRun& s)
 {
     std::vector<int> classes;
     for (int pc = 0; pc < 12; ++pc)
@@ -91,7 +91,7 @@ int main(int argc, char* argv[])
         panel.staff->setCurrentIndex(2);
     }
     QTest::mouseClick(window->bStart, Qt::LeftButton);
-    engine::TSheetMusic& s = *window->vars.sheetMusic;
+    engine::PracticeRun& s = *window->vars.sheetMusic;
     // Answer the first question right and the second wrong (its last key a
     // semitone off), then press the first key of the third.
     for (int q = 1; q <= 2; ++q) {

@@ -10,19 +10,19 @@
 //
 //   tessaly-notesample <data folder> <output folder>
 
-#include "engine/testing/SessionProbe.h"
-#include "engine/uSheetMusic.h"
+#include "engine/PracticeRun.h"
+#include "engine/testing/RunProbe.h"
 #include "gfx/Image32.h"
-#include "notation/uChord.h"
-#include "notation/uInterval.h"
-#include "notation/uKey.h"
-#include "notation/uMusicalStaff.h"
-#include "notation/uNote.h"
+#include "notation/ChordItem.h"
+#include "notation/IntervalItem.h"
+#include "notation/KeySignature.h"
+#include "notation/NoteItem.h"
+#include "notation/Staff.h"
 #include "platform/midi/LoopbackMidiService.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/QueuedNotifyTarget.h"
 #include "platform/testing/Recorders.h"
-#include "resources/uResources.h"
+#include "resources/SpritePack.h"
 #include "shell/QtBitmap.h"
 
 #include <QFont>
@@ -59,25 +59,25 @@ constexpr Band BassBand{BassClef, 120, 140};
 const Band& bandOf(int clef) { return clef == TrebleClef ? TrebleBand : BassBand; }
 
 // Places one item at x on the staff and returns what owns its layers.
-using Placer = std::function<std::shared_ptr<void>(TMusicalStaff&, float x)>;
+using Placer = std::function<std::shared_ptr<void>(Staff&, float x)>;
 
 // One staff picture (layout 1) with the key's signature and the items spread
 // evenly from FirstX.
-QImage renderRow(const gfx::TBitmap32List& sprites, int key, const Band& band,
+QImage renderRow(const gfx::Bitmap32List& sprites, int key, const Band& band,
                  const std::vector<Placer>& items, float firstX = FirstX)
 {
     platform::testing::FakeClock clock; // no real pauses between random draws
-    gfx::TImage32 image;
-    TMusicalStaff staff(image, sprites, clock, 1, 2);
-    TKey signature(staff);
-    signature.DrawKey(staff, key);
+    gfx::Image32 image;
+    Staff staff(image, sprites, clock, 1, 2);
+    KeySignature signature(staff);
+    signature.show(staff, key);
     const float spacing =
         items.size() > 1 ? std::min(110.0f, (LastX - firstX) / static_cast<float>(items.size() - 1))
                          : 0;
     std::vector<std::shared_ptr<void>> keep;
     for (std::size_t i = 0; i < items.size(); ++i)
         keep.push_back(items[i](staff, firstX + spacing * static_cast<float>(i)));
-    gfx::TBitmap32 out;
+    gfx::Bitmap32 out;
     image.compose(out);
     return shell::toQImage(out).copy(0, band.top, out.width(), band.height);
 }
@@ -129,15 +129,15 @@ struct Key {
 
 Placer notePlacer(int key, int clef, int pitch)
 {
-    return [=](TMusicalStaff& staff, float x) {
-        auto n = std::make_shared<TNote>(staff, key, clef, pitch, false);
-        n->DrawNote(staff, true);
-        n->MoveNote(staff, staff.noteLeft - x);
+    return [=](Staff& staff, float x) {
+        auto n = std::make_shared<NoteItem>(staff, key, clef, pitch, false);
+        n->draw(staff, true);
+        n->move(staff, staff.noteLeft - x);
         return std::shared_ptr<void>(n);
     };
 }
 
-Rows noteRows(const gfx::TBitmap32List& sprites)
+Rows noteRows(const gfx::Bitmap32List& sprites)
 {
     const std::vector<Key> keys{{0, "C major"},      {7, "G major"},  {5, "F major"},
                                 {1, "D flat major"}, {11, "B major"}, {6, "G flat major"}};
@@ -165,11 +165,11 @@ Rows noteRows(const gfx::TBitmap32List& sprites)
 // --- Intervals ---------------------------------------------------------------------
 
 // The first root from `from` upwards (at most `to`) that carries the kind.
-std::optional<int> intervalRoot(TMusicalStaff& staff, int key, int clef, int kind, int from, int to)
+std::optional<int> intervalRoot(Staff& staff, int key, int clef, int kind, int from, int to)
 {
     for (int r = from; r <= to; ++r) {
         try {
-            TInterval probe(staff, key, clef, kind, r);
+            IntervalItem probe(staff, key, clef, kind, r);
             return r;
         } catch (const std::invalid_argument&) {
         }
@@ -179,21 +179,21 @@ std::optional<int> intervalRoot(TMusicalStaff& staff, int key, int clef, int kin
 
 Placer intervalPlacer(int key, int clef, int kind, bool down)
 {
-    return [=](TMusicalStaff& staff, float x) -> std::shared_ptr<void> {
+    return [=](Staff& staff, float x) -> std::shared_ptr<void> {
         const bool treble = clef == TrebleClef;
         const std::optional<int> root =
             down ? intervalRoot(staff, key, clef, kind, treble ? 72 : 51, treble ? 88 : 67)
                  : intervalRoot(staff, key, clef, kind, treble ? 60 : 43, treble ? 71 : 50);
         if (!root)
             return nullptr;
-        auto i = std::make_shared<TInterval>(staff, key, clef, kind, *root);
-        i->DrawInterval(staff, true);
-        i->MoveInterval(staff, staff.noteLeft - x);
+        auto i = std::make_shared<IntervalItem>(staff, key, clef, kind, *root);
+        i->draw(staff, true);
+        i->move(staff, staff.noteLeft - x);
         return i;
     };
 }
 
-Rows intervalRows(const gfx::TBitmap32List& sprites)
+Rows intervalRows(const gfx::Bitmap32List& sprites)
 {
     const std::vector<Key> keys{{0, "C major"}, {4, "E major"}, {5, "F major"}};
     Rows rows;
@@ -223,13 +223,13 @@ Rows intervalRows(const gfx::TBitmap32List& sprites)
 // The root is always random: build until it lies in low..high.
 Placer chordPlacer(int key, int clef, int kind, int inversion, int degree, int low, int high)
 {
-    return [=](TMusicalStaff& staff, float x) -> std::shared_ptr<void> {
+    return [=](Staff& staff, float x) -> std::shared_ptr<void> {
         for (int n = 0; n < 2000; ++n) {
-            auto c = std::make_shared<TChord>(staff, key, clef, kind, inversion, degree);
+            auto c = std::make_shared<ChordItem>(staff, key, clef, kind, inversion, degree);
             if (c->getRoot() < low || c->getRoot() > high)
                 continue;
-            c->DrawChord(staff, true);
-            c->MoveChord(staff, staff.noteLeft - x);
+            c->draw(staff, true);
+            c->move(staff, staff.noteLeft - x);
             return c;
         }
         return nullptr;
@@ -246,7 +246,7 @@ int degreeFor(int kind)
     return -1;
 }
 
-Rows chordRows(const gfx::TBitmap32List& sprites)
+Rows chordRows(const gfx::Bitmap32List& sprites)
 {
     Rows rows;
     for (int first = 1; first <= ChordKindCount; first += 2) {
@@ -282,19 +282,19 @@ Rows chordRows(const gfx::TBitmap32List& sprites)
 // The main window's staff during a run: questions scrolling, the pointer on
 // the asked one, a right and a wrong mark, the eye on the next question, and
 // for the chord progression the roman numerals.
-QImage sessionPicture(const gfx::TBitmap32List& sprites, std::uint8_t kind, std::int32_t subKind,
+QImage sessionPicture(const gfx::Bitmap32List& sprites, std::uint8_t kind, std::int32_t subKind,
                       int ticks, const std::filesystem::path& scratch)
 {
     platform::testing::FakeClock clock;
-    gfx::TImage32 image;
-    TMusicalStaff staff(image, sprites, clock, 2, 2);
-    TKey signature(staff);
-    signature.DrawKey(staff, 2);
+    gfx::Image32 image;
+    Staff staff(image, sprites, clock, 2, 2);
+    KeySignature signature(staff);
+    signature.show(staff, 2);
     platform::testing::RecordingTextLabel progress, wait;
     platform::testing::RecordingMessageBoxes messages;
     platform::midi::LoopbackMidiService midi;
     platform::testing::QueuedNotifyTargets targets;
-    engine::TSheetMusic session(staff, progress, wait, messages, midi, targets, scratch);
+    engine::PracticeRun session(staff, progress, wait, messages, midi, targets, scratch);
     practice::KindFilter none;
     session.prepareRun(practice::RunSettings{.kind = static_cast<practice::ExerciseKind>(kind),
                                              .key = 2,
@@ -303,21 +303,21 @@ QImage sessionPicture(const gfx::TBitmap32List& sprites, std::uint8_t kind, std:
                                              .chordFilter = none,
                                              .progression = subKind,
                                              .scaleVariant = 1});
-    session.Go();
+    session.enterFirstQuestion();
     for (int t = 0; t < ticks; ++t)
-        session.Next();
+        session.advance();
     // Mark the oldest two as answered, right and wrong, as the judge would.
     session.setPointerMark(session.firstOnStaff(), engine::RightSprite);
     session.setPointerMark(session.firstOnStaff() + 1, engine::WrongSprite);
-    engine::SessionProbe::keys(session).press(60, practice::KeySource::Midi, 0,
-                                              session.askedQuestion());
+    engine::RunProbe::keys(session).press(60, practice::KeySource::Midi, 0,
+                                          session.askedQuestion());
     session.setPointerMark(session.firstOnStaff() + 1, engine::WrongSprite); // eye on the next
-    gfx::TBitmap32 out;
+    gfx::Bitmap32 out;
     image.compose(out);
     return shell::toQImage(out);
 }
 
-Rows sessionRows(const gfx::TBitmap32List& sprites)
+Rows sessionRows(const gfx::Bitmap32List& sprites)
 {
     const auto scratch = std::filesystem::temp_directory_path() / "tessaly-notesample";
     std::filesystem::create_directories(scratch);
@@ -339,7 +339,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: tessaly-notesample <data folder> <output folder>\n");
         return 2;
     }
-    std::optional<resources::TKeyResources> pack;
+    std::optional<resources::SpritePack> pack;
     try {
         pack.emplace(argv[1]);
     } catch (const std::exception& e) {

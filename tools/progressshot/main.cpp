@@ -102,7 +102,7 @@ QPoint keyFor(int pitchClass)
 }
 
 // The asked question's pitch and its staff (1 treble, 2 bass).
-std::pair<int, int> askedNote(const engine::TSheetMusic& s)
+std::pair<int, int> askedNote(const engine::PracticeRun& s)
 {
     for (int v = 1; v <= 2; ++v) {
         const auto& item = s.slot(v, s.askedQuestion());
@@ -115,7 +115,7 @@ std::pair<int, int> askedNote(const engine::TSheetMusic& s)
 // One run to its end, answered by `learner` on the piano picture.
 void playRun(shell::TfMain& window, platform::testing::FakeClock& clock, Learner& learner)
 {
-    engine::TSheetMusic& s = *window.vars.sheetMusic;
+    engine::PracticeRun& s = *window.vars.sheetMusic;
     QTest::mouseClick(window.bStart, Qt::LeftButton);
     int asked = -1;
     std::int64_t dueAtMs = 0;

@@ -1,16 +1,16 @@
 #include "Soak.h"
 
-#include "engine/uSheetMusic.h"
+#include "engine/PracticeRun.h"
 #include "gfx/Image32.h"
-#include "notation/uKey.h"
-#include "notation/uMusicalStaff.h"
+#include "notation/KeySignature.h"
+#include "notation/Staff.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NotifyTarget.h"
 #include "platform/TextLabel.h"
 #include "platform/midi/LoopbackMidiService.h"
 #include "platform/testing/HistoryFree.h"
-#include "scores/uHighscore.h"
+#include "scores/ScoreStore.h"
 
 #include <algorithm>
 #include <array>
@@ -428,13 +428,13 @@ std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path)
 
 class Soak {
 public:
-    Soak(const SoakOptions& opts, const gfx::TBitmap32List& sprites)
+    Soak(const SoakOptions& opts, const gfx::Bitmap32List& sprites)
         : opts_(opts),
           rng_(opts.seed),
           staff_(image_, sprites, clock_, 2, 2),
           keySignature_(staff_)
     {
-        session_ = std::make_unique<engine::TSheetMusic>(staff_, progress_, wait_, messages_,
+        session_ = std::make_unique<engine::PracticeRun>(staff_, progress_, wait_, messages_,
                                                          keyboard_, targets_, opts.scoreFolder);
         if (session_->midiInput().state() != midi::MidiInputState::Open)
             throw SoakFailure("the session did not open the loopback keyboard");
@@ -504,7 +504,7 @@ public:
     }
 
 private:
-    engine::TSheetMusic& s() { return *session_; }
+    engine::PracticeRun& s() { return *session_; }
 
     // --- One run ------------------------------------------------------------------
 
@@ -513,7 +513,7 @@ private:
         runTicks_ = 0;
         // As the main window does on Start: the key drawn, the staff
         // cleared, the run prepared and started.
-        keySignature_.DrawKey(staff_, a.key);
+        keySignature_.show(staff_, a.key);
         // What a Reset left hidden on the staff goes when the next run is
         // prepared.
         const int layersBefore = image_.layerCount() - staleLayers_;
@@ -524,7 +524,7 @@ private:
         fileBefore_ =
             std::filesystem::exists(scoreFile) ? fileBytes(scoreFile) : std::vector<std::uint8_t>{};
 
-        s().ClearScreen();
+        s().clearStaff();
         s().prepareRun(
             practice::RunSettings{.kind = static_cast<practice::ExerciseKind>(a.kind),
                                   .key = a.key,
@@ -603,7 +603,7 @@ private:
         for (int q = 1; q <= n_; ++q) {
             Question& qu = question(q);
             for (int v = 1; v <= 2; ++v) {
-                const engine::SheetItem& it = item(v, q);
+                const engine::VoiceSlot& it = item(v, q);
                 if (it.kind() == practice::ItemKind::None)
                     continue;
                 qu.pitches |= it.pitchSet;
@@ -623,7 +623,7 @@ private:
     }
 
     Question& question(int q) { return questions_[static_cast<std::size_t>(q)]; }
-    const engine::SheetItem& item(int v, int i) { return s().slot(v, i); }
+    const engine::VoiceSlot& item(int v, int i) { return s().slot(v, i); }
     const scores::ScoreRecord& currentRecord()
     {
         return s().scores().currentScores()[scoreMode_][key_][clefNo_];
@@ -715,7 +715,7 @@ private:
     }
 
     // The producer thread delivers, the callback posts, and the soak
-    // (standing in for the GUI thread) runs mid_OnInput.
+    // (standing in for the GUI thread) runs takeMidiInput.
     void deliver()
     {
         keyboard_.flush(0);
@@ -781,7 +781,7 @@ private:
                               " as held, the keys down are " + keyList(model_));
         const std::bitset<128> letGo = model_ & ~held;
         for (std::size_t p = 0; p < letGo.size(); ++p)
-            if (letGo.test(p) && s().nowMs() - pressedAtMs_[p] < engine::TSheetMusic::StuckKeyMs)
+            if (letGo.test(p) && s().nowMs() - pressedAtMs_[p] < engine::PracticeRun::StuckKeyMs)
                 throw SoakFailure(when + "the session let go of key " + std::to_string(p) +
                                   " after " + std::to_string(s().nowMs() - pressedAtMs_[p]) +
                                   " ms down");
@@ -1368,7 +1368,7 @@ private:
         expectEq("the staff's layer count", image_.layerCount(), layersBefore);
         for (int v = 1; v <= 2; ++v)
             for (int i = 1; i <= engine::MaxItems; ++i) {
-                const engine::SheetItem& it = item(v, i);
+                const engine::VoiceSlot& it = item(v, i);
                 if (it.onScreen || it.note() || it.interval() || it.chord())
                     throw SoakFailure("voice " + std::to_string(v) + " of slot " +
                                       std::to_string(i) + " still holds an item");
@@ -1430,7 +1430,7 @@ private:
         // What the file holds is what the store holds.
         CurrentTextLabel caption;
         FirstMessage messages;
-        const scores::THighScore reloaded(caption, messages, opts_.scoreFolder);
+        const scores::ScoreStore reloaded(caption, messages, opts_.scoreFolder);
         if (!messages.first().empty())
             throw SoakFailure("reading keyscore.dat back: " + messages.first());
         if (scores::encodeScores(reloaded.storedScores()) != scores::encodeScores(after))
@@ -1457,15 +1457,15 @@ private:
     Rng rng_;
     SoakFigures figures_;
     SteppingClock clock_;
-    gfx::TImage32 image_;
-    notation::TMusicalStaff staff_;
-    notation::TKey keySignature_;
+    gfx::Image32 image_;
+    notation::Staff staff_;
+    notation::KeySignature keySignature_;
     CurrentTextLabel progress_;
     CurrentTextLabel wait_;
     FirstMessage messages_;
     platform::midi::LoopbackMidiService keyboard_{{{"Soak keyboard"}}};
     QueuedTargets targets_;
-    std::unique_ptr<engine::TSheetMusic> session_;
+    std::unique_ptr<engine::PracticeRun> session_;
 
     // The run.
     int n_ = 0;
@@ -1506,7 +1506,7 @@ private:
 
 } // namespace
 
-SoakFigures runSoak(const SoakOptions& opts, const gfx::TBitmap32List& sprites)
+SoakFigures runSoak(const SoakOptions& opts, const gfx::Bitmap32List& sprites)
 {
     try {
         Soak soak(opts, sprites);

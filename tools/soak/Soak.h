@@ -32,13 +32,13 @@
 #include <string>
 
 namespace engine {
-class TSheetMusic;
+class PracticeRun;
 } // namespace engine
 namespace practice {
 struct ScoredQuestion;
 } // namespace practice
 namespace gfx {
-class TImage32;
+class Image32;
 }
 
 namespace soak {
@@ -61,10 +61,10 @@ struct SoakOptions {
     std::function<void(int run)> onRunDone;
     // Called after each run, before its checks: lets a test break what the
     // checks should find.
-    std::function<void(engine::TSheetMusic&, gfx::TImage32&)> afterRun;
+    std::function<void(engine::PracticeRun&, gfx::Image32&)> afterRun;
     // Called after each event of a run, before its checks: lets a test
     // break what the checks after every event should find.
-    std::function<void(SoakEvent, engine::TSheetMusic&, gfx::TImage32&)> afterEvent;
+    std::function<void(SoakEvent, engine::PracticeRun&, gfx::Image32&)> afterEvent;
     // Called with every question the session scores, answered or not, as
     // the history would record it.
     std::function<void(const practice::ScoredQuestion&)> onScored;
@@ -104,7 +104,7 @@ struct SoakFigures {
 
 // Runs opts.runsPerKind complete runs of every exercise kind with the given
 // sprites. Stops at the first failed check, described in `failure`.
-SoakFigures runSoak(const SoakOptions& opts, const gfx::TBitmap32List& sprites);
+SoakFigures runSoak(const SoakOptions& opts, const gfx::Bitmap32List& sprites);
 
 // The summary tessaly-soak prints.
 std::string describe(const SoakFigures& f, const SoakOptions& opts);

@@ -14,9 +14,9 @@
 
 #include "Soak.h"
 
-#include "engine/uSheetMusic.h"
-#include "resources/uResources.h"
-#include "scores/uHighscore.h"
+#include "engine/PracticeRun.h"
+#include "resources/SpritePack.h"
+#include "scores/ScoreStore.h"
 
 #include <charconv>
 #include <cstdio>
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
 
     soak::SoakFigures figures;
     try {
-        const resources::TKeyResources pack(TESSALY_DATA_DIR);
+        const resources::SpritePack pack(TESSALY_DATA_DIR);
         figures = soak::runSoak(opts, pack.imgVorlanta);
     } catch (const std::exception& e) {
         figures.failure = std::string("loading the sprite pack: ") + e.what();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "music/Intervals.h"
-#include "notation/uMusicalStaff.h"
-#include "notation/uNoteElement.h"
+#include "notation/NoteElement.h"
+#include "notation/Staff.h"
 
 #include <array>
 #include <cstdint>
@@ -24,7 +24,7 @@ using music::ChordOrder4;
 // position or an inversion, spelled in the key, with accidentals moved clear
 // of each other and of heads across the stem. Owns the layers it draws until
 // cleared or destroyed.
-class TChord {
+class ChordItem {
 public:
     // degreeFilter -1 takes any scale degree, else the root's degree must be
     // 1..7. root -1 picks the root at random. Throws std::out_of_range
@@ -33,13 +33,13 @@ public:
     // 3 of a three-note chord, or a degree that does not carry the kind.
     // A given root (not -1) is taken when it passes the same tests, else
     // std::invalid_argument.
-    TChord(TMusicalStaff& staff, int signature, int clef, int kind, int inversion, int degreeFilter,
-           int root = -1);
+    ChordItem(Staff& staff, int signature, int clef, int kind, int inversion, int degreeFilter,
+              int root = -1);
 
-    void DrawChord(TMusicalStaff& staff, bool visible);
-    void setVisible(TMusicalStaff& staff);
+    void draw(Staff& staff, bool visible);
+    void setVisible(Staff& staff);
     // Moves every picture dx pixels to the left.
-    void MoveChord(TMusicalStaff& staff, float dx);
+    void move(Staff& staff, float dx);
     void clearChord();
 
     // Diagnostic text, one "\r\n"-ended line per field.
@@ -79,20 +79,19 @@ private:
     {
         return std::span(chord.elements).first(static_cast<std::size_t>(chord.count));
     }
-    void choosePitches(TMusicalStaff& staff, int givenRoot);
+    void choosePitches(Staff& staff, int givenRoot);
     void chooseHeads();
-    void placeHeads(const TMusicalStaff& staff);
+    void placeHeads(const Staff& staff);
     void chooseAccidentals();
-    void placeAccidentals(const TMusicalStaff& staff);
-    void staggerAccidentals(const TMusicalStaff& staff);
-    void placeLedger(const TMusicalStaff& staff);
+    void placeAccidentals(const Staff& staff);
+    void staggerAccidentals(const Staff& staff);
+    void placeLedger(const Staff& staff);
 
     ChordRecord chord;
 };
 
 // True when accidental `upper` (of the higher element) reaches down into
 // accidental `lower` and the two overlap sideways, by their sprites' sizes.
-bool accidentalsOverlap(const TMusicalStaff& staff, const SpriteSlot& lower,
-                        const SpriteSlot& upper);
+bool accidentalsOverlap(const Staff& staff, const SpriteSlot& lower, const SpriteSlot& upper);
 
 } // namespace notation

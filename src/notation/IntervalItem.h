@@ -1,8 +1,8 @@
 #pragma once
 
 #include "music/Intervals.h"
-#include "notation/uMusicalStaff.h"
-#include "notation/uNoteElement.h"
+#include "notation/NoteElement.h"
+#include "notation/Staff.h"
 
 #include <array>
 #include <string>
@@ -17,9 +17,9 @@ using music::IntervalNames;
 
 // One question of the interval exercises: a root and the note a given
 // interval above it on one staff, spelled in the key, with the ledger lines
-// they need. Like TNote it owns the layers it draws until cleared or
+// they need. Like NoteItem it owns the layers it draws until cleared or
 // destroyed.
-class TInterval {
+class IntervalItem {
 public:
     // root -1 picks a random root within the staff's range whose pitch class
     // is in the key's scale and whose upper note stays in range. Throws
@@ -28,12 +28,12 @@ public:
     // (outside the scale, outside the range, its upper note out of range, or
     // an upper note no single sign can write on its letter). Random roots
     // skip the last kind as well.
-    TInterval(TMusicalStaff& staff, int signature, int clef, int kind, int root);
+    IntervalItem(Staff& staff, int signature, int clef, int kind, int root);
 
-    void DrawInterval(TMusicalStaff& staff, bool visible);
-    void setVisible(TMusicalStaff& staff);
+    void draw(Staff& staff, bool visible);
+    void setVisible(Staff& staff);
     // Moves every picture dx pixels to the left.
-    void MoveInterval(TMusicalStaff& staff, float dx);
+    void move(Staff& staff, float dx);
     void clearInterval();
 
     // Diagnostic text, one "\r\n"-ended line per field.
@@ -57,13 +57,13 @@ public:
     const IntervalRecord& record() const { return interval; }
 
 private:
-    void choosePitches(TMusicalStaff& staff);
+    void choosePitches(Staff& staff);
     void chooseHeads();
-    void placeHeads(const TMusicalStaff& staff);
+    void placeHeads(const Staff& staff);
     void chooseAccidentals();
-    void placeAccidentals(const TMusicalStaff& staff);
+    void placeAccidentals(const Staff& staff);
     void nudgeAccidentals();
-    void placeLedger(const TMusicalStaff& staff);
+    void placeLedger(const Staff& staff);
 
     IntervalRecord interval;
 };

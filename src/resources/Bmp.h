@@ -16,7 +16,7 @@
 
 namespace resources {
 
-class EBmpError : public std::runtime_error {
+class BmpError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -24,15 +24,15 @@ public:
 // Largest side accepted, so that a damaged header cannot ask for gigabytes.
 constexpr int MaxBmpSide = 16384;
 
-// Throws EBmpError naming what is wrong or unsupported.
-gfx::TBitmap32 decodeBmp(std::span<const std::uint8_t> file);
-// Throws EBmpError, also when the file cannot be read.
-gfx::TBitmap32 loadBmp(const std::filesystem::path& path);
+// Throws BmpError naming what is wrong or unsupported.
+gfx::Bitmap32 decodeBmp(std::span<const std::uint8_t> file);
+// Throws BmpError, also when the file cannot be read.
+gfx::Bitmap32 loadBmp(const std::filesystem::path& path);
 
 // bitsPerPixel 24 (colour only) or 32 (with alpha, BITMAPV4HEADER with an
 // alpha mask). Rows are written bottom-up, as most readers expect.
-std::vector<std::uint8_t> encodeBmp(const gfx::TBitmap32& bitmap, int bitsPerPixel);
-// Throws EBmpError when the file cannot be written.
-void saveBmp(const gfx::TBitmap32& bitmap, const std::filesystem::path& path, int bitsPerPixel);
+std::vector<std::uint8_t> encodeBmp(const gfx::Bitmap32& bitmap, int bitsPerPixel);
+// Throws BmpError when the file cannot be written.
+void saveBmp(const gfx::Bitmap32& bitmap, const std::filesystem::path& path, int bitsPerPixel);
 
 } // namespace resources

@@ -1,6 +1,6 @@
 #pragma once
 
-// TMidiInput: one MIDI input device of the platform's MIDI service, whose
+// MidiInput: one MIDI input device of the platform's MIDI service, whose
 // messages it collects on the service's callback thread and hands to its
 // owner, one event at a time, on the GUI thread.
 //
@@ -28,7 +28,7 @@
 
 namespace midi {
 
-class EMidiInputError : public std::runtime_error {
+class MidiInputError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -58,7 +58,7 @@ public:
     bool isOpen() const { return handle_ != 0; }
     platform::midi::HMIDIIN handle() const { return handle_; }
     // Keeps `header` and prepares it with the device; the service's result.
-    platform::midi::MMRESULT prepare(std::unique_ptr<TMyMidiHdr> header);
+    platform::midi::MMRESULT prepare(std::unique_ptr<MidiHeader> header);
     // Queues every kept buffer with the device; the first failure, or success.
     platform::midi::MMRESULT addBuffers();
     // Resets, gives back every buffer and closes, whatever fails on the way;
@@ -69,28 +69,28 @@ public:
 private:
     platform::midi::MidiInService* service_ = nullptr;
     platform::midi::HMIDIIN handle_ = 0;
-    std::vector<std::unique_ptr<TMyMidiHdr>> headers_;
+    std::vector<std::unique_ptr<MidiHeader>> headers_;
 };
 
-class TMidiInput {
+class MidiInput {
 public:
-    using Handler = std::function<void(TMidiInput& sender)>;
+    using Handler = std::function<void(MidiInput& sender)>;
 
     // Reads the device count once and selects device 0 when there is one.
-    // Throws EMidiInputError when device 0 cannot describe itself. Both
+    // Throws MidiInputError when device 0 cannot describe itself. Both
     // arguments must outlive the component.
-    TMidiInput(platform::midi::MidiInService& service, platform::NotifyTargetFactory& targets);
+    MidiInput(platform::midi::MidiInService& service, platform::NotifyTargetFactory& targets);
     // Closes the device if it is open (errors are swallowed here) and stops
     // every notification.
-    ~TMidiInput();
-    TMidiInput(const TMidiInput&) = delete;
-    TMidiInput& operator=(const TMidiInput&) = delete;
+    ~MidiInput();
+    MidiInput(const MidiInput&) = delete;
+    MidiInput& operator=(const MidiInput&) = delete;
 
     // The selected device. Selecting a number at or beyond the device count
     // changes nothing; selecting while open throws.
     std::uint16_t DeviceID() const
     {
-        onGuiThread("TMidiInput::DeviceID");
+        onGuiThread("MidiInput::DeviceID");
         return deviceId_;
     }
     void setDeviceID(std::uint16_t value);
@@ -98,7 +98,7 @@ public:
     // <name> not installed " when there is none.
     const std::string& ProductName() const
     {
-        onGuiThread("TMidiInput::ProductName");
+        onGuiThread("MidiInput::ProductName");
         return productName_;
     }
     void setProductName(const std::string& value);
@@ -106,54 +106,54 @@ public:
     // Ring places for the next opening; checked by openDevice (1..5461).
     std::uint16_t Capacity() const
     {
-        onGuiThread("TMidiInput::Capacity");
+        onGuiThread("MidiInput::Capacity");
         return capacity_;
     }
     void setCapacity(std::uint16_t value)
     {
-        onGuiThread("TMidiInput::setCapacity");
+        onGuiThread("MidiInput::setCapacity");
         capacity_ = value;
     }
     // The result code of the last call to the service (0 = success).
     std::uint16_t Error() const
     {
-        onGuiThread("TMidiInput::Error");
+        onGuiThread("MidiInput::Error");
         return error_;
     }
     std::uint16_t SysexBufferSize() const
     {
-        onGuiThread("TMidiInput::SysexBufferSize");
+        onGuiThread("MidiInput::SysexBufferSize");
         return sysexBufferSize_;
     }
     void setSysexBufferSize(std::uint16_t value);
     std::uint16_t SysexBufferCount() const
     {
-        onGuiThread("TMidiInput::SysexBufferCount");
+        onGuiThread("MidiInput::SysexBufferCount");
         return sysexBufferCount_;
     }
     void setSysexBufferCount(std::uint16_t value);
     // Takes effect at once, also while open.
     bool SysexOnly() const
     {
-        onGuiThread("TMidiInput::SysexOnly");
+        onGuiThread("MidiInput::SysexOnly");
         return sysexOnly_;
     }
     void setSysexOnly(bool value);
 
     void setOnMidiInput(Handler handler)
     {
-        onGuiThread("TMidiInput::setOnMidiInput");
+        onGuiThread("MidiInput::setOnMidiInput");
         onMidiInput_ = std::move(handler);
     }
     void setOnOverflow(Handler handler)
     {
-        onGuiThread("TMidiInput::setOnOverflow");
+        onGuiThread("MidiInput::setOnOverflow");
         onOverflow_ = std::move(handler);
     }
 
     std::uint16_t deviceCount() const
     {
-        onGuiThread("TMidiInput::deviceCount");
+        onGuiThread("MidiInput::deviceCount");
         return deviceCount_;
     }
     // Reads the device count again: devices come and go.
@@ -165,27 +165,27 @@ public:
     void setVirtualPort(std::uint32_t driver, std::string name);
     bool isVirtualPort() const
     {
-        onGuiThread("TMidiInput::isVirtualPort");
+        onGuiThread("MidiInput::isVirtualPort");
         return virtual_;
     }
     std::uint32_t driverVersion() const
     {
-        onGuiThread("TMidiInput::driverVersion");
+        onGuiThread("MidiInput::driverVersion");
         return driverVersion_;
     }
     std::uint16_t manufacturerId() const
     {
-        onGuiThread("TMidiInput::manufacturerId");
+        onGuiThread("MidiInput::manufacturerId");
         return manufacturerId_;
     }
     std::uint16_t productId() const
     {
-        onGuiThread("TMidiInput::productId");
+        onGuiThread("MidiInput::productId");
         return productId_;
     }
     MidiInputState state() const
     {
-        onGuiThread("TMidiInput::state");
+        onGuiThread("MidiInput::state");
         return state_;
     }
 
@@ -209,8 +209,8 @@ public:
     std::uint16_t pendingEvents() const;
     // The oldest waiting event, or none. A system-exclusive buffer is copied
     // and queued with the device again; if that fails the event stays
-    // waiting and EMidiInputError is thrown.
-    std::unique_ptr<TMyMidiEvent> takeEvent();
+    // waiting and MidiInputError is thrown.
+    std::unique_ptr<MidiEvent> takeEvent();
 
     // The service's text for a result code.
     std::string deviceErrorText(platform::midi::MMRESULT code) const;

@@ -18,19 +18,19 @@
 namespace resources {
 
 // Errors of reading the pack; what() is the text shown to the user.
-class EPackError : public std::runtime_error {
+class PackError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 // "Cannot open file %s".
-class EFOpenError : public EPackError {
+class OpenFileError : public PackError {
 public:
-    using EPackError::EPackError;
+    using PackError::PackError;
 };
 // "Invalid stream format", "Stream read error", "Error reading %s%s%s: %s".
-class EReadError : public EPackError {
+class ReadError : public PackError {
 public:
-    using EPackError::EPackError;
+    using PackError::PackError;
 };
 
 constexpr std::string_view PackFileName = "keyresources.dat";
@@ -46,8 +46,8 @@ std::string packFileNameFor(int scale);
 // sprites `base`: as many sprites, each `scale` times the size. Returns an
 // empty list when the file is missing, unreadable or does not match, so the
 // caller falls back to `base` without a word.
-gfx::TBitmap32List readDensePack(const std::filesystem::path& folder, int scale,
-                                 const gfx::TBitmap32List& base);
+gfx::Bitmap32List readDensePack(const std::filesystem::path& folder, int scale,
+                                const gfx::Bitmap32List& base);
 
 // One row of the sprite index table: the image file's name without ".bmp";
 // sprites with a mask take their alpha from "<name>-neg.bmp".
@@ -83,23 +83,23 @@ constexpr std::array<SpriteFile, SpriteCount> SpriteFiles{{
 // Gives `colour` the mask's size and, at every pixel, alpha = the mask's
 // intensity (R × 61 + G × 174 + B × 21) >> 8, keeping its own red, green and
 // blue (its colours are lost when the sizes differ).
-void alphaFromMask(gfx::TBitmap32& colour, const gfx::TBitmap32& mask);
+void alphaFromMask(gfx::Bitmap32& colour, const gfx::Bitmap32& mask);
 
 // Reads a whole pack into `list` (emptied first when the pack holds an item).
-// Throws EReadError with the reader's texts.
-void readPack(std::span<const std::uint8_t> pack, gfx::TBitmap32List& list);
+// Throws ReadError with the reader's texts.
+void readPack(std::span<const std::uint8_t> pack, gfx::Bitmap32List& list);
 // Header and object stream of `list`, as loadImages writes them.
-std::vector<std::uint8_t> writePack(const gfx::TBitmap32List& list);
+std::vector<std::uint8_t> writePack(const gfx::Bitmap32List& list);
 
-class TKeyResources {
+class SpritePack {
 public:
     // Reads `folder`/keyresources.dat (by default from the current working
-    // directory). Throws EFOpenError or EReadError; the message names the
+    // directory). Throws OpenFileError or ReadError; the message names the
     // file and the problem.
-    explicit TKeyResources(const std::filesystem::path& folder = std::filesystem::current_path());
+    explicit SpritePack(const std::filesystem::path& folder = std::filesystem::current_path());
 
     // An empty sprite list bound to `folder`, for building a pack there.
-    static TKeyResources unloaded(const std::filesystem::path& folder);
+    static SpritePack unloaded(const std::filesystem::path& folder);
 
     // Appends the 59 sprites built from `folder`/Resources/Images/ and writes
     // the pack to `folder`/keyresources.dat. Stops at the first image that
@@ -110,11 +110,11 @@ public:
 
     const std::filesystem::path& packPath() const { return packPath_; }
 
-    gfx::TBitmap32List imgVorlanta;
+    gfx::Bitmap32List imgVorlanta;
 
 private:
     struct NoLoad {};
-    TKeyResources(const std::filesystem::path& folder, NoLoad);
+    SpritePack(const std::filesystem::path& folder, NoLoad);
 
     std::filesystem::path folder_;
     std::filesystem::path packPath_;

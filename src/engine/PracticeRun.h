@@ -1,6 +1,6 @@
 #pragma once
 
-// TSheetMusic: the exercise session. It holds the questions of one run,
+// PracticeRun: the exercise session. It holds the questions of one run,
 // reveals them at the right edge of the staff, moves them left on every
 // timer tick, keeps the pointer on the question being asked, sets the tick
 // interval from how far that question has drifted, scores questions that
@@ -10,14 +10,14 @@
 // in a Debug build its operations abort when called on another. The state is
 // private: callers say what they want (prepare, start, pause, tick, answer)
 // and read the rest through the view below. Tests, benchmarks and tools that
-// must set a moment up by hand go through engine/testing/SessionProbe.h.
+// must set a moment up by hand go through engine/testing/RunProbe.h.
 
 #include "engine/MidiPorts.h"
-#include "midi/MidiIn.h"
-#include "notation/uChord.h"
-#include "notation/uInterval.h"
-#include "notation/uMusicalStaff.h"
-#include "notation/uNote.h"
+#include "midi/MidiInput.h"
+#include "notation/ChordItem.h"
+#include "notation/IntervalItem.h"
+#include "notation/NoteItem.h"
+#include "notation/Staff.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NotifyTarget.h"
@@ -30,7 +30,7 @@
 #include "practice/KeyboardState.h"
 #include "practice/RunEvents.h"
 #include "practice/RunSettings.h"
-#include "scores/uHighscore.h"
+#include "scores/ScoreStore.h"
 
 #include <array>
 #include <bitset>
@@ -58,25 +58,25 @@ constexpr int FirstNumeralSprite = 52; // I; VII is 58
 
 // One voice of one question: the item it owns from generation until it
 // leaves the staff, the staff is cleared or the next run is prepared.
-struct SheetItem {
+struct VoiceSlot {
     notation::PitchSet pitchSet = 0; // what answers it on MIDI
     std::int32_t keysNeeded = 0;
-    std::variant<std::monostate, std::unique_ptr<notation::TNote>,
-                 std::unique_ptr<notation::TInterval>, std::unique_ptr<notation::TChord>>
+    std::variant<std::monostate, std::unique_ptr<notation::NoteItem>,
+                 std::unique_ptr<notation::IntervalItem>, std::unique_ptr<notation::ChordItem>>
         item;
     bool onScreen = false;
 
     practice::ItemKind kind() const;
     // The item, or null when the voice holds another kind or nothing.
-    notation::TNote* note() const;
-    notation::TInterval* interval() const;
-    notation::TChord* chord() const;
+    notation::NoteItem* note() const;
+    notation::IntervalItem* interval() const;
+    notation::ChordItem* chord() const;
 
     // Drops the item and its layers; the slot becomes empty.
     void release();
     // Makes the item visible; false for an empty voice.
-    bool show(notation::TMusicalStaff& staff);
-    void move(notation::TMusicalStaff& staff, float dx);
+    bool show(notation::Staff& staff);
+    void move(notation::Staff& staff, float dx);
     // The item's x, or `none` for an empty voice.
     float left(float none) const;
 };
@@ -90,27 +90,27 @@ struct MarkSlot {
     bool shown = false;
 };
 
-class TSheetMusic {
+class PracticeRun {
 public:
     // The staff, the label the score store writes the run's percentage into
     // (lProgress) and the generation-progress label (lWait) must outlive the
     // session, as must the message boxes, the MIDI service and the
     // notification targets. The score file is read from `scoreFolder`.
-    TSheetMusic(notation::TMusicalStaff& staff, platform::TextLabel& progressLabel,
+    PracticeRun(notation::Staff& staff, platform::TextLabel& progressLabel,
                 platform::TextLabel& waitLabel, platform::MessageBoxes& messages,
                 platform::midi::MidiInService& midiService,
                 platform::NotifyTargetFactory& notifyTargets,
                 std::filesystem::path scoreFolder = std::filesystem::current_path());
-    ~TSheetMusic();
-    TSheetMusic(const TSheetMusic&) = delete;
-    TSheetMusic& operator=(const TSheetMusic&) = delete;
+    ~PracticeRun();
+    PracticeRun(const PracticeRun&) = delete;
+    PracticeRun& operator=(const PracticeRun&) = delete;
 
     // Prepares a run: generates every question hidden, with its pointer
-    // mark. Throws ERunSetupError (RunSettings::validate) before anything
+    // mark. Throws RunSetupError (RunSettings::validate) before anything
     // changes.
     void prepareRun(const practice::RunSettings& settings);
-    void Go();
-    void Next();
+    void enterFirstQuestion();
+    void advance();
 
     // --- The run, as the windows drive it -----------------------------------------
     // Starts the prepared run at `now`: the first question comes in and the
@@ -179,24 +179,24 @@ public:
     static constexpr std::int64_t StuckKeyMs = 4000;
     static constexpr std::int64_t LetGoStuckKeyMs = 8000;
     std::bitset<128> stuckKeys() const;
-    void ClearScreen();
+    void clearStaff();
     void resetRun();
     // Reset: the run stops where it is and nothing of it is scored or saved;
     // the next run starts from a clean state.
     void abandonRun();
-    void Debug(std::int32_t value);
+    void setDebugValue(std::int32_t value);
 
     // --- Answers --------------------------------------------------------------
     // A run is going, not paused, and its last question is not answered yet:
     // answers count now. The piano and the keyboard both ask this.
     bool takesAnswers() const;
     // True when `pitch` belongs to a voice of slot i that is on screen.
-    bool EvaluateInput(std::int32_t i, std::uint32_t pitch) const;
+    bool hasPitchOnScreen(std::int32_t i, std::uint32_t pitch) const;
     // Takes every waiting MIDI event; judges it only while a run is going,
     // not paused, before the last answer.
-    void mid_OnInput(midi::TMidiInput& sender);
+    void takeMidiInput(midi::MidiInput& sender);
     // The ring was full and input was lost: every key counts as released.
-    void mid_OnOverflow(midi::TMidiInput& sender);
+    void midiInputOverflowed(midi::MidiInput& sender);
     // Called with every question scored, answered or left unanswered.
     void setOnScored(std::function<void(const practice::ScoredQuestion&)> handler)
     {
@@ -238,7 +238,7 @@ public:
         return verdicts.at(static_cast<std::size_t>(i));
     }
     // Voice 1..2 of question slot 1..MaxItems.
-    const SheetItem& slot(int voice, std::int32_t i) const
+    const VoiceSlot& slot(int voice, std::int32_t i) const
     {
         return items.at(static_cast<std::size_t>(voice)).at(static_cast<std::size_t>(i));
     }
@@ -261,14 +261,14 @@ public:
     practice::ScoreMode mode() const { return scoreMode; }
     // The score store the run scores into; the statistics window shows and
     // resets it.
-    scores::THighScore& scores() { return scoreStore; }
-    const scores::THighScore& scores() const { return scoreStore; }
+    scores::ScoreStore& scores() { return scoreStore; }
+    const scores::ScoreStore& scores() const { return scoreStore; }
     // The MIDI inputs: the chosen keyboard (at start the first one found),
     // followed as devices come and go, and the program's own port.
     MidiPorts& midi() { return midiPorts; }
     const MidiPorts& midi() const { return midiPorts; }
     // The chosen keyboard's input, and the device ports as last listed.
-    midi::TMidiInput& midiInput() { return midiPorts.deviceInput(); }
+    midi::MidiInput& midiInput() { return midiPorts.deviceInput(); }
     bool hasMidiDevice() const { return !midiPorts.ports().empty(); }
     const std::vector<std::string>& midiDevices() const { return midiPorts.ports(); }
     bool midiOpen() const { return midiPorts.deviceInput().state() == midi::MidiInputState::Open; }
@@ -289,7 +289,7 @@ public:
     std::int32_t clefIndex() const { return static_cast<std::int32_t>(clefSetting) + 1; }
 
 private:
-    friend struct SessionProbe;
+    friend struct RunProbe;
 
     // --- One tick, and what it is made of -------------------------------------
     void moveItems(float dx);
@@ -307,7 +307,7 @@ private:
     void showDegreeLabel(std::int32_t i, bool visible);
     void clearItems();
 
-    void handleMidiEvent(const midi::TMyMidiEvent& event);
+    void handleMidiEvent(const midi::MidiEvent& event);
     void scoreItem(std::int32_t i, bool right);
     void recordBestTime(std::int32_t seconds);
 
@@ -322,8 +322,8 @@ private:
 
     // --- State --------------------------------------------------------------------
     platform::TextLabel& waitLabel;
-    scores::THighScore scoreStore;
-    notation::TMusicalStaff& staff;
+    scores::ScoreStore scoreStore;
+    notation::Staff& staff;
     MidiPorts midiPorts;
     // The keys down now, by pitch; when each went down, what played it,
     // and the question it was pressed for (0 for none).
@@ -365,7 +365,7 @@ private:
     std::uint32_t itemCount = MaxItems;
     practice::ScoreMode scoreMode = practice::ScoreMode::Main;
     // [voice 1..2][slot 1..250]; index 0 of each is never used.
-    std::array<std::array<SheetItem, MaxItems + 1>, 3> items;
+    std::array<std::array<VoiceSlot, MaxItems + 1>, 3> items;
     std::array<MarkSlot, MaxItems + 1> pointerMarks;
     std::array<MarkSlot, MaxItems + 1> degreeLabels;
     practice::ExerciseKind exerciseKind = practice::ExerciseKind::NotesInC;

@@ -1,4 +1,4 @@
-#include "engine/uSheetMusic.h"
+#include "engine/PracticeRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,16 +16,16 @@ template <class T> T* held(const auto& item)
 
 } // namespace
 
-practice::ItemKind SheetItem::kind() const
+practice::ItemKind VoiceSlot::kind() const
 {
     return std::visit(
         [](const auto& held) {
             using T = std::decay_t<decltype(held)>;
-            if constexpr (std::is_same_v<T, std::unique_ptr<notation::TNote>>)
+            if constexpr (std::is_same_v<T, std::unique_ptr<notation::NoteItem>>)
                 return practice::ItemKind::Note;
-            else if constexpr (std::is_same_v<T, std::unique_ptr<notation::TInterval>>)
+            else if constexpr (std::is_same_v<T, std::unique_ptr<notation::IntervalItem>>)
                 return practice::ItemKind::Interval;
-            else if constexpr (std::is_same_v<T, std::unique_ptr<notation::TChord>>)
+            else if constexpr (std::is_same_v<T, std::unique_ptr<notation::ChordItem>>)
                 return practice::ItemKind::Chord;
             else
                 return practice::ItemKind::None;
@@ -33,11 +33,11 @@ practice::ItemKind SheetItem::kind() const
         item);
 }
 
-notation::TNote* SheetItem::note() const { return held<notation::TNote>(item); }
-notation::TInterval* SheetItem::interval() const { return held<notation::TInterval>(item); }
-notation::TChord* SheetItem::chord() const { return held<notation::TChord>(item); }
+notation::NoteItem* VoiceSlot::note() const { return held<notation::NoteItem>(item); }
+notation::IntervalItem* VoiceSlot::interval() const { return held<notation::IntervalItem>(item); }
+notation::ChordItem* VoiceSlot::chord() const { return held<notation::ChordItem>(item); }
 
-void SheetItem::release()
+void VoiceSlot::release()
 {
     // The pitches go with the item: a voice the next run leaves empty is
     // still put on screen with its slot, and must answer nothing.
@@ -47,7 +47,7 @@ void SheetItem::release()
     keysNeeded = 0;
 }
 
-bool SheetItem::show(notation::TMusicalStaff& staff)
+bool VoiceSlot::show(notation::Staff& staff)
 {
     if (auto* n = note())
         n->setVisible(staff);
@@ -60,17 +60,17 @@ bool SheetItem::show(notation::TMusicalStaff& staff)
     return true;
 }
 
-void SheetItem::move(notation::TMusicalStaff& staff, float dx)
+void VoiceSlot::move(notation::Staff& staff, float dx)
 {
     if (auto* n = note())
-        n->MoveNote(staff, dx);
+        n->move(staff, dx);
     else if (auto* iv = interval())
-        iv->MoveInterval(staff, dx);
+        iv->move(staff, dx);
     else if (auto* c = chord())
-        c->MoveChord(staff, dx);
+        c->move(staff, dx);
 }
 
-float SheetItem::left(float none) const
+float VoiceSlot::left(float none) const
 {
     if (const auto* n = note())
         return n->getLeft();
@@ -81,7 +81,7 @@ float SheetItem::left(float none) const
     return none;
 }
 
-TSheetMusic::TSheetMusic(notation::TMusicalStaff& staff_, platform::TextLabel& progressLabel,
+PracticeRun::PracticeRun(notation::Staff& staff_, platform::TextLabel& progressLabel,
                          platform::TextLabel& waitLabel_, platform::MessageBoxes& messages,
                          platform::midi::MidiInService& midiService,
                          platform::NotifyTargetFactory& notifyTargets,
@@ -96,8 +96,8 @@ TSheetMusic::TSheetMusic(notation::TMusicalStaff& staff_, platform::TextLabel& p
     running_ = false;
     paused_ = false;
     forgetKeys();
-    midiPorts.setHandlers([this](midi::TMidiInput& sender) { mid_OnInput(sender); },
-                          [this](midi::TMidiInput& sender) { mid_OnOverflow(sender); });
+    midiPorts.setHandlers([this](midi::MidiInput& sender) { takeMidiInput(sender); },
+                          [this](midi::MidiInput& sender) { midiInputOverflowed(sender); });
     // Keys held on a device that went away will never come up.
     midiPorts.setOnDeviceClosed([this] { releaseAllKeys(); });
     answered = false;
@@ -110,7 +110,7 @@ TSheetMusic::TSheetMusic(notation::TMusicalStaff& staff_, platform::TextLabel& p
     clearItems();
 }
 
-TSheetMusic::~TSheetMusic()
+PracticeRun::~PracticeRun()
 {
     // The items and marks go with their slots; stop MIDI first so that no
     // notification arrives for a half-destroyed session.
@@ -118,13 +118,13 @@ TSheetMusic::~TSheetMusic()
     midiPorts.setOnDeviceClosed(nullptr);
 }
 
-void TSheetMusic::Debug(std::int32_t value)
+void PracticeRun::setDebugValue(std::int32_t value)
 {
     debugMode = true;
     debugValue = value;
 }
 
-void TSheetMusic::clearItems()
+void PracticeRun::clearItems()
 {
     // The items go with their layers: an empty voice holds nothing.
     gfx::UpdateBracket bracket(staff.image());
@@ -137,14 +137,14 @@ void TSheetMusic::clearItems()
     }
 }
 
-void TSheetMusic::releaseRun()
+void PracticeRun::releaseRun()
 {
     // Whatever the last run left behind (items never revealed, hidden marks
     // and labels of questions never reached) goes now, so nothing builds up
     // run after run.
     gfx::UpdateBracket bracket(staff.image());
     for (int v = 1; v <= 2; ++v)
-        for (SheetItem& s : items[static_cast<std::size_t>(v)])
+        for (VoiceSlot& s : items[static_cast<std::size_t>(v)])
             s.release();
     for (MarkSlot& m : pointerMarks)
         m = MarkSlot{};
@@ -152,16 +152,16 @@ void TSheetMusic::releaseRun()
         m = MarkSlot{};
 }
 
-void TSheetMusic::prepareRun(const practice::RunSettings& settings)
+void PracticeRun::prepareRun(const practice::RunSettings& settings)
 {
-    onGuiThread("TSheetMusic::prepareRun");
+    onGuiThread("PracticeRun::prepareRun");
     settings.validate();
     if (settings.kind == practice::ExerciseKind::WeakSpots) {
         const std::vector<std::int32_t> allowed = drillCandidates(settings.key, settings.clef);
         for (const std::int32_t p : settings.drillPitches)
             if (!std::binary_search(allowed.begin(), allowed.end(), p))
-                throw practice::ERunSetupError("The drill's note " + std::to_string(p) +
-                                               " is not one of the key's notes on these staves");
+                throw practice::RunSetupError("The drill's note " + std::to_string(p) +
+                                              " is not one of the key's notes on these staves");
     }
     preparingSinceMs_ = staff.clock().timeOfDayMs();
 
@@ -204,10 +204,10 @@ void TSheetMusic::prepareRun(const practice::RunSettings& settings)
     listeners_.announce(&practice::RunListener::runPrepared, settings, itemCount);
 }
 
-void TSheetMusic::revealSlot(std::int32_t i)
+void PracticeRun::revealSlot(std::int32_t i)
 {
     for (int v = 1; v <= 2; ++v) {
-        SheetItem& s = items[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)];
+        VoiceSlot& s = items[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)];
         if (!s.onScreen) {
             s.show(staff);
             s.onScreen = true;
@@ -215,13 +215,13 @@ void TSheetMusic::revealSlot(std::int32_t i)
     }
 }
 
-void TSheetMusic::Go()
+void PracticeRun::enterFirstQuestion()
 {
     running_ = true;
     first = last = asked = 1;
     listeners_.announce(&practice::RunListener::runStarted);
     for (int v = 1; v <= 2; ++v) {
-        SheetItem& s = items[static_cast<std::size_t>(v)][1];
+        VoiceSlot& s = items[static_cast<std::size_t>(v)][1];
         if (s.show(staff))
             s.onScreen = true; // an empty voice stays off screen
     }
@@ -233,18 +233,18 @@ void TSheetMusic::Go()
     scoreStore.updateCaption(modeIndex(), key, clefIndex());
 }
 
-void TSheetMusic::start(platform::DateTime now)
+void PracticeRun::start(platform::DateTime now)
 {
-    onGuiThread("TSheetMusic::start");
-    Go();
+    onGuiThread("PracticeRun::start");
+    enterFirstQuestion();
     startTime_ = now;
     elapsedSeconds_ = 0;
     timeStopped_ = false;
 }
 
-void TSheetMusic::pause()
+void PracticeRun::pause()
 {
-    onGuiThread("TSheetMusic::pause");
+    onGuiThread("PracticeRun::pause");
     if (running_ && !paused_) {
         paused_ = true;
         pausedAt_ = staff.clock().now();
@@ -252,9 +252,9 @@ void TSheetMusic::pause()
     }
 }
 
-void TSheetMusic::resume()
+void PracticeRun::resume()
 {
-    onGuiThread("TSheetMusic::resume");
+    onGuiThread("PracticeRun::resume");
     if (!paused_)
         return;
     paused_ = false;
@@ -266,15 +266,15 @@ void TSheetMusic::resume()
     listeners_.announce(&practice::RunListener::runResumed);
 }
 
-void TSheetMusic::stopRunTime()
+void PracticeRun::stopRunTime()
 {
     elapsedSeconds_ = platform::wholeSecondsBetween(startTime_, staff.clock().now());
     timeStopped_ = true;
 }
 
-bool TSheetMusic::tick(platform::DateTime now)
+bool PracticeRun::tick(platform::DateTime now)
 {
-    onGuiThread("TSheetMusic::tick");
+    onGuiThread("PracticeRun::tick");
     // Once the last question is answered the run's time stands: the caption
     // shows the time the best time is taken from.
     if (!timeStopped_)
@@ -285,31 +285,31 @@ bool TSheetMusic::tick(platform::DateTime now)
         resetRun();
         return false;
     }
-    Next();
+    advance();
     return true;
 }
 
-float TSheetMusic::itemX(std::int32_t i) const
+float PracticeRun::itemX(std::int32_t i) const
 {
     // Voice 2 wins when both voices hold an item.
     float x = staff.noteLeft;
     for (int v = 1; v <= 2; ++v) {
-        const SheetItem& s = items[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)];
+        const VoiceSlot& s = items[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)];
         if (s.onScreen)
             x = s.left(x);
     }
     return x;
 }
 
-float TSheetMusic::labelX(std::int32_t i) const
+float PracticeRun::labelX(std::int32_t i) const
 {
     const MarkSlot& m = degreeLabels[static_cast<std::size_t>(i)];
     return m.shown && m.layer ? m.layer->location().left : staff.noteLeft;
 }
 
-void TSheetMusic::Next()
+void PracticeRun::advance()
 {
-    onGuiThread("TSheetMusic::Next");
+    onGuiThread("PracticeRun::advance");
     // The passes bracket themselves too; this one makes the whole tick a
     // single repaint.
     gfx::UpdateBracket bracket(staff.image());
@@ -322,7 +322,7 @@ void TSheetMusic::Next()
     adjustSpeed();
 }
 
-void TSheetMusic::moveItems(float dx)
+void PracticeRun::moveItems(float dx)
 {
     if (first < 1)
         return;
@@ -331,7 +331,7 @@ void TSheetMusic::moveItems(float dx)
     gfx::UpdateBracket bracket(staff.image());
     for (std::int32_t i = first; i <= last; ++i)
         for (int v = 1; v <= 2; ++v) {
-            SheetItem& s = items[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)];
+            VoiceSlot& s = items[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)];
             if (s.onScreen)
                 s.move(staff, dx);
         }
@@ -350,7 +350,7 @@ void moveMarkTo(MarkSlot& mark, float left)
 
 } // namespace
 
-void TSheetMusic::movePointerMarks(float dx)
+void PracticeRun::movePointerMarks(float dx)
 {
     if (first < 1)
         return;
@@ -362,7 +362,7 @@ void TSheetMusic::movePointerMarks(float dx)
     }
 }
 
-void TSheetMusic::moveDegreeLabels(float dx)
+void PracticeRun::moveDegreeLabels(float dx)
 {
     if (first < 1)
         return;
@@ -374,18 +374,18 @@ void TSheetMusic::moveDegreeLabels(float dx)
     }
 }
 
-void TSheetMusic::removeSlotItems(std::int32_t i)
+void PracticeRun::removeSlotItems(std::int32_t i)
 {
     // Releasing an item removes its layers with it.
     gfx::UpdateBracket bracket(staff.image());
     for (int v = 1; v <= 2; ++v) {
-        SheetItem& s = items[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)];
+        VoiceSlot& s = items[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)];
         if (s.onScreen)
             s.release();
     }
 }
 
-void TSheetMusic::retireOldest()
+void PracticeRun::retireOldest()
 {
     if (first < 1 || itemX(first) >= ExitX)
         return;
@@ -408,7 +408,7 @@ void TSheetMusic::retireOldest()
     }
 }
 
-void TSheetMusic::retirePointerMark(std::int32_t i)
+void PracticeRun::retirePointerMark(std::int32_t i)
 {
     MarkSlot& m = pointerMarks[static_cast<std::size_t>(i)];
     const bool wasShown = m.shown;
@@ -437,7 +437,7 @@ void TSheetMusic::retirePointerMark(std::int32_t i)
     scoreStore.updateCaption(modeIndex(), key, clefIndex());
 }
 
-void TSheetMusic::retireDegreeLabel(std::int32_t i)
+void PracticeRun::retireDegreeLabel(std::int32_t i)
 {
     MarkSlot& m = degreeLabels[static_cast<std::size_t>(i)];
     if (m.shown && m.spriteIndex != -1) {
@@ -446,7 +446,7 @@ void TSheetMusic::retireDegreeLabel(std::int32_t i)
     }
 }
 
-void TSheetMusic::revealNext()
+void PracticeRun::revealNext()
 {
     float gap = 35;
     switch (exerciseKind) {
@@ -476,7 +476,7 @@ void TSheetMusic::revealNext()
         showDegreeLabel(last, true);
 }
 
-void TSheetMusic::showPointerMark(std::int32_t i, bool visible)
+void PracticeRun::showPointerMark(std::int32_t i, bool visible)
 {
     if (i != asked)
         return;
@@ -487,7 +487,7 @@ void TSheetMusic::showPointerMark(std::int32_t i, bool visible)
     m.shown = visible;
 }
 
-void TSheetMusic::showDegreeLabel(std::int32_t i, bool visible)
+void PracticeRun::showDegreeLabel(std::int32_t i, bool visible)
 {
     MarkSlot& m = degreeLabels[static_cast<std::size_t>(i)];
     gfx::UpdateBracket bracket(staff.image());
@@ -537,7 +537,7 @@ template <std::size_t N> std::int32_t speedFor(const std::array<SpeedStep, N>& t
 
 } // namespace
 
-void TSheetMusic::adjustSpeed()
+void PracticeRun::adjustSpeed()
 {
     if (lastAnswered >= 0 && static_cast<std::uint32_t>(lastAnswered) == itemCount) {
         interval = 50;
@@ -555,7 +555,7 @@ void TSheetMusic::adjustSpeed()
         interval = speedFor(WideSpeeds, d);
 }
 
-void TSheetMusic::ClearScreen()
+void PracticeRun::clearStaff()
 {
     if (first == -1)
         return;
@@ -566,7 +566,7 @@ void TSheetMusic::ClearScreen()
     }
 }
 
-void TSheetMusic::resetRun()
+void PracticeRun::resetRun()
 {
     waitLabel.setText("");
     running_ = paused_ = finished_ = false;
@@ -582,13 +582,13 @@ void TSheetMusic::resetRun()
     clearItems();
 }
 
-void TSheetMusic::abandonRun()
+void PracticeRun::abandonRun()
 {
-    onGuiThread("TSheetMusic::abandonRun");
+    onGuiThread("PracticeRun::abandonRun");
     const bool wasGoing = running_;
     running_ = false;
     paused_ = false;
-    ClearScreen();
+    clearStaff();
     // Nothing of an abandoned run is folded or saved, and the caption
     // starts again from nothing.
     scoreStore.discardCurrentScores();
@@ -598,11 +598,11 @@ void TSheetMusic::abandonRun()
         listeners_.announce(&practice::RunListener::runEnded, practice::RunEnd::Abandoned);
 }
 
-void TSheetMusic::placeMark(MarkSlot& mark, std::int32_t sprite, float left)
+void PracticeRun::placeMark(MarkSlot& mark, std::int32_t sprite, float left)
 {
     if (!mark.layer)
         return;
-    const gfx::TBitmap32& s = staff.picture(sprite);
+    const gfx::Bitmap32& s = staff.picture(sprite);
     const float top = mark.layer->location().top;
     gfx::setSprite(*mark.layer, s, left, top, true);
     mark.spriteIndex = sprite;

@@ -1,8 +1,8 @@
-#include "scores/uHighscore.h"
+#include "scores/ScoreStore.h"
 
-#include "notation/uChord.h"
-#include "notation/uInterval.h"
-#include "notation/uMusicalStaff.h"
+#include "notation/ChordItem.h"
+#include "notation/IntervalItem.h"
+#include "notation/Staff.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 
@@ -208,7 +208,7 @@ std::string percentTwoDecimals(std::int64_t right, std::int64_t total)
     return text;
 }
 
-THighScore::THighScore(platform::TextLabel& captionLabel_, platform::MessageBoxes& messages,
+ScoreStore::ScoreStore(platform::TextLabel& captionLabel_, platform::MessageBoxes& messages,
                        std::filesystem::path folder, RenameFile rename)
     : captionLabel(captionLabel_),
       messages_(messages),
@@ -219,7 +219,7 @@ THighScore::THighScore(platform::TextLabel& captionLabel_, platform::MessageBoxe
     loadScores();
 }
 
-void THighScore::loadScores()
+void ScoreStore::loadScores()
 {
     std::error_code error;
     if (!std::filesystem::exists(path_, error) && !error) {
@@ -256,7 +256,7 @@ void THighScore::loadScores()
     storedScores_ = table;
 }
 
-void THighScore::setAsideDamagedFile(const std::string& why)
+void ScoreStore::setAsideDamagedFile(const std::string& why)
 {
     clearStoredScores();
     std::string text = "Your score file " + std::string(ScoreFileName) + " is damaged (" + why +
@@ -276,7 +276,7 @@ void THighScore::setAsideDamagedFile(const std::string& why)
     messages_.showMessage(text);
 }
 
-void THighScore::saveScores()
+void ScoreStore::saveScores()
 {
     if (damagedFileInPlace_) {
         std::error_code error;
@@ -296,11 +296,11 @@ void THighScore::saveScores()
     platform::replaceFile(path_, encodeScores(storedScores_), beforeRename_);
 }
 
-void THighScore::clearStoredScores() { clearTable(storedScores_); }
-void THighScore::clearCurrentScores() { clearTable(currentScores_); }
-void THighScore::discardCurrentScores() { clearCurrentScores(); }
+void ScoreStore::clearStoredScores() { clearTable(storedScores_); }
+void ScoreStore::clearCurrentScores() { clearTable(currentScores_); }
+void ScoreStore::discardCurrentScores() { clearCurrentScores(); }
 
-void THighScore::updateCurrentScore(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
+void ScoreStore::updateCurrentScore(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
                                     std::int32_t itemType, std::int32_t itemId, bool right)
 {
     checkRecordIndex(scoreMode, key, clefNo);
@@ -313,7 +313,7 @@ void THighScore::updateCurrentScore(std::int32_t scoreMode, std::int32_t key, st
     updateCurrentItem(scoreMode, key, clefNo, itemType, itemId, right);
 }
 
-void THighScore::updateCurrentItem(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
+void ScoreStore::updateCurrentItem(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
                                    std::int32_t itemType, std::int32_t itemId, bool right)
 {
     checkRecordIndex(scoreMode, key, clefNo);
@@ -334,7 +334,7 @@ void THighScore::updateCurrentItem(std::int32_t scoreMode, std::int32_t key, std
     ++s->asked;
 }
 
-void THighScore::updateCaption(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo)
+void ScoreStore::updateCaption(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo)
 {
     checkRecordIndex(scoreMode, key, clefNo);
     const ScoreRecord& r = currentScores_[scoreMode][key][clefNo];
@@ -342,7 +342,7 @@ void THighScore::updateCaption(std::int32_t scoreMode, std::int32_t key, std::in
     captionLabel.setText(total < 1 ? "0%" : wholePercent(r.rightTotal, total));
 }
 
-void THighScore::updateHighScore()
+void ScoreStore::updateHighScore()
 {
     for (int m = 1; m <= 2; ++m)
         for (int c = 1; c <= 3; ++c)
@@ -374,21 +374,21 @@ void THighScore::updateHighScore()
     saveScores();
 }
 
-std::int32_t THighScore::storedBestTime(std::int32_t scoreMode, std::int32_t key,
+std::int32_t ScoreStore::storedBestTime(std::int32_t scoreMode, std::int32_t key,
                                         std::int32_t clefNo) const
 {
     checkRecordIndex(scoreMode, key, clefNo);
     return storedScores_[scoreMode][key][clefNo].bestTime;
 }
 
-void THighScore::setCurrentBestTime(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
+void ScoreStore::setCurrentBestTime(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
                                     std::int32_t seconds)
 {
     checkRecordIndex(scoreMode, key, clefNo);
     currentScores_[scoreMode][key][clefNo].bestTime = seconds;
 }
 
-void THighScore::noteStatInfo(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
+void ScoreStore::noteStatInfo(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
                               std::string& text) const
 {
     checkRecordIndex(scoreMode, key, clefNo);
@@ -396,7 +396,7 @@ void THighScore::noteStatInfo(std::int32_t scoreMode, std::int32_t key, std::int
                     [&](int n) { return std::string(notation::noteNameIn(key, n)) + TAB; });
 }
 
-void THighScore::intervalStatInfo(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
+void ScoreStore::intervalStatInfo(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
                                   std::string& text) const
 {
     checkRecordIndex(scoreMode, key, clefNo);
@@ -405,7 +405,7 @@ void THighScore::intervalStatInfo(std::int32_t scoreMode, std::int32_t key, std:
     });
 }
 
-void THighScore::chordStatInfo(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
+void ScoreStore::chordStatInfo(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
                                std::string& text) const
 {
     checkRecordIndex(scoreMode, key, clefNo);
@@ -417,7 +417,7 @@ void THighScore::chordStatInfo(std::int32_t scoreMode, std::int32_t key, std::in
     });
 }
 
-void THighScore::timescoreStatInfo(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
+void ScoreStore::timescoreStatInfo(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
                                    std::string& text) const
 {
     checkRecordIndex(scoreMode, key, clefNo);
@@ -437,28 +437,28 @@ void THighScore::timescoreStatInfo(std::int32_t scoreMode, std::int32_t key, std
            std::string(CRLF) + std::string(BestTimeRule);
 }
 
-void THighScore::resetNoteStats(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo)
+void ScoreStore::resetNoteStats(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo)
 {
     checkRecordIndex(scoreMode, key, clefNo);
     storedScores_[scoreMode][key][clefNo].noteStats = {};
     saveScores();
 }
 
-void THighScore::resetIntervalStats(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo)
+void ScoreStore::resetIntervalStats(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo)
 {
     checkRecordIndex(scoreMode, key, clefNo);
     storedScores_[scoreMode][key][clefNo].intervalStats = {};
     saveScores();
 }
 
-void THighScore::resetChordStats(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo)
+void ScoreStore::resetChordStats(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo)
 {
     checkRecordIndex(scoreMode, key, clefNo);
     storedScores_[scoreMode][key][clefNo].chordStats = {};
     saveScores();
 }
 
-void THighScore::resetTimeScore(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo)
+void ScoreStore::resetTimeScore(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo)
 {
     checkRecordIndex(scoreMode, key, clefNo);
     ScoreRecord& s = storedScores_[scoreMode][key][clefNo];

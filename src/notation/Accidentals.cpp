@@ -1,6 +1,6 @@
-#include "notation/uAccidentals.h"
+#include "notation/Accidentals.h"
 
-#include "notation/uNoteElement.h"
+#include "notation/NoteElement.h"
 
 #include <cmath>
 

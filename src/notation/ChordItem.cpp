@@ -1,6 +1,6 @@
-#include "notation/uChord.h"
+#include "notation/ChordItem.h"
 
-#include "notation/uAccidentals.h"
+#include "notation/Accidentals.h"
 
 #include <stdexcept>
 
@@ -53,8 +53,8 @@ const std::array<ShiftedHead, 4>& shiftsOf(int kind)
 
 } // namespace
 
-TChord::TChord(TMusicalStaff& staff, int signature, int clef, int kind, int inversion,
-               int degreeFilter, int root)
+ChordItem::ChordItem(Staff& staff, int signature, int clef, int kind, int inversion,
+                     int degreeFilter, int root)
 {
     if (signature < 0 || signature >= SignatureCount)
         throw std::out_of_range("Key signature index out of range: " + std::to_string(signature));
@@ -93,7 +93,7 @@ TChord::TChord(TMusicalStaff& staff, int signature, int clef, int kind, int inve
     placeLedger(staff);
 }
 
-void TChord::choosePitches(TMusicalStaff& staff, int givenRoot)
+void ChordItem::choosePitches(Staff& staff, int givenRoot)
 {
     const bool treble = chord.clef == TrebleClef;
     const int low = treble ? staff.trebleLow : staff.bassLow;
@@ -148,7 +148,7 @@ void TChord::choosePitches(TMusicalStaff& staff, int givenRoot)
     }
 }
 
-void TChord::chooseHeads()
+void ChordItem::chooseHeads()
 {
     const ShiftedHead shift = shiftsOf(chord.kind)[static_cast<std::size_t>(chord.inversion)];
     const int shiftedDegree = chord.upsideDown ? shift.down : shift.up;
@@ -161,7 +161,7 @@ void TChord::chooseHeads()
     }
 }
 
-void TChord::placeHeads(const TMusicalStaff& staff)
+void ChordItem::placeHeads(const Staff& staff)
 {
     // Every head is placed from the root's position by its degree, so each
     // stands on its chord letter; the accidentals then make it sound.
@@ -195,7 +195,7 @@ void TChord::placeHeads(const TMusicalStaff& staff)
             element.head.top += StemDownDrop;
 }
 
-void TChord::chooseAccidentals()
+void ChordItem::chooseAccidentals()
 {
     const ChordKind& k = ChordKinds[static_cast<std::size_t>(chord.kind)];
     for (std::size_t i = 0; i < static_cast<std::size_t>(chord.count); ++i) {
@@ -206,23 +206,22 @@ void TChord::chooseAccidentals()
     }
 }
 
-void TChord::placeAccidentals(const TMusicalStaff& staff)
+void ChordItem::placeAccidentals(const Staff& staff)
 {
     for (NoteElement& e : used())
         placeAccidental(staff, e.head, e.shifted, chord.upsideDown, e.accidental);
 }
 
-std::array<int, 4> TChord::order() const
+std::array<int, 4> ChordItem::order() const
 {
     const auto i = static_cast<std::size_t>(chord.inversion);
     return chord.count == 4 ? ChordOrder4[i] : ChordOrder3[i];
 }
 
-bool accidentalsOverlap(const TMusicalStaff& staff, const SpriteSlot& lower,
-                        const SpriteSlot& upper)
+bool accidentalsOverlap(const Staff& staff, const SpriteSlot& lower, const SpriteSlot& upper)
 {
-    const gfx::TBitmap32& a = staff.sprite(lower.spriteIndex);
-    const gfx::TBitmap32& b = staff.sprite(upper.spriteIndex);
+    const gfx::Bitmap32& a = staff.sprite(lower.spriteIndex);
+    const gfx::Bitmap32& b = staff.sprite(upper.spriteIndex);
     if (upper.top + static_cast<float>(b.height()) <= lower.top)
         return false;
     if (lower.left > upper.left)
@@ -230,7 +229,7 @@ bool accidentalsOverlap(const TMusicalStaff& staff, const SpriteSlot& lower,
     return lower.left + static_cast<float>(a.width()) > upper.left;
 }
 
-void TChord::staggerAccidentals(const TMusicalStaff& staff)
+void ChordItem::staggerAccidentals(const Staff& staff)
 {
     const std::array<int, 4> ordered = order();
     const auto at = [&](int i) -> NoteElement& {
@@ -267,7 +266,7 @@ void TChord::staggerAccidentals(const TMusicalStaff& staff)
     }
 }
 
-void TChord::placeLedger(const TMusicalStaff& staff)
+void ChordItem::placeLedger(const Staff& staff)
 {
     const NoteElement* lowest = nullptr;
     const NoteElement* highest = nullptr;
@@ -282,21 +281,15 @@ void TChord::placeLedger(const TMusicalStaff& staff)
                           chord.ledger);
 }
 
-void TChord::DrawChord(TMusicalStaff& staff, bool visible)
-{
-    drawItem(staff, used(), chord.ledger, visible);
-}
+void ChordItem::draw(Staff& staff, bool visible) { drawItem(staff, used(), chord.ledger, visible); }
 
-void TChord::setVisible(TMusicalStaff& staff) { showItem(staff, used(), chord.ledger); }
+void ChordItem::setVisible(Staff& staff) { showItem(staff, used(), chord.ledger); }
 
-void TChord::MoveChord(TMusicalStaff& staff, float dx)
-{
-    moveItem(staff, used(), chord.ledger, dx);
-}
+void ChordItem::move(Staff& staff, float dx) { moveItem(staff, used(), chord.ledger, dx); }
 
-void TChord::clearChord() { clearItem(used(), chord.ledger); }
+void ChordItem::clearChord() { clearItem(used(), chord.ledger); }
 
-std::string TChord::debugInfo() const
+std::string ChordItem::debugInfo() const
 {
     std::string text = "Clef: " + std::to_string(chord.clef) + "\r\n";
     text += "Chord: " + std::string(ChordNames[static_cast<std::size_t>(chord.kind)]) + "\r\n";

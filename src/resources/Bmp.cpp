@@ -1,4 +1,4 @@
-#include "resources/uBmp.h"
+#include "resources/Bmp.h"
 
 #include <array>
 #include <bit>
@@ -29,7 +29,7 @@ std::int32_t i32(std::span<const std::uint8_t> b, std::size_t at)
     return static_cast<std::int32_t>(u32(b, at));
 }
 
-[[noreturn]] void fail(const std::string& why) { throw EBmpError(why); }
+[[noreturn]] void fail(const std::string& why) { throw BmpError(why); }
 
 // One channel read through a bit mask, scaled to 0..255.
 struct Channel {
@@ -70,7 +70,7 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v)
 
 } // namespace
 
-gfx::TBitmap32 decodeBmp(std::span<const std::uint8_t> file)
+gfx::Bitmap32 decodeBmp(std::span<const std::uint8_t> file)
 {
     if (file.size() < FileHeaderSize + 12 || file[0] != 'B' || file[1] != 'M')
         fail("Not a BMP file");
@@ -149,7 +149,7 @@ gfx::TBitmap32 decodeBmp(std::span<const std::uint8_t> file)
     if (dataOffset > file.size() || (file.size() - dataOffset) / stride < h)
         fail("Truncated BMP file");
 
-    gfx::TBitmap32 bitmap(static_cast<int>(width), static_cast<int>(height));
+    gfx::Bitmap32 bitmap(static_cast<int>(width), static_cast<int>(height));
     for (std::size_t row = 0; row < h; ++row) {
         const auto src = file.subspan(dataOffset + row * stride, stride);
         const std::size_t y = topDown ? row : h - 1 - row;
@@ -176,7 +176,7 @@ gfx::TBitmap32 decodeBmp(std::span<const std::uint8_t> file)
     return bitmap;
 }
 
-gfx::TBitmap32 loadBmp(const std::filesystem::path& path)
+gfx::Bitmap32 loadBmp(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -187,12 +187,12 @@ gfx::TBitmap32 loadBmp(const std::filesystem::path& path)
         fail("Cannot read file " + path.string());
     try {
         return decodeBmp(bytes);
-    } catch (const EBmpError& e) {
+    } catch (const BmpError& e) {
         fail(path.string() + ": " + e.what());
     }
 }
 
-std::vector<std::uint8_t> encodeBmp(const gfx::TBitmap32& bitmap, int bitsPerPixel)
+std::vector<std::uint8_t> encodeBmp(const gfx::Bitmap32& bitmap, int bitsPerPixel)
 {
     if (bitsPerPixel != 24 && bitsPerPixel != 32)
         fail("BMP files are written with 24 or 32 bits per pixel");
@@ -245,7 +245,7 @@ std::vector<std::uint8_t> encodeBmp(const gfx::TBitmap32& bitmap, int bitsPerPix
     return out;
 }
 
-void saveBmp(const gfx::TBitmap32& bitmap, const std::filesystem::path& path, int bitsPerPixel)
+void saveBmp(const gfx::Bitmap32& bitmap, const std::filesystem::path& path, int bitsPerPixel)
 {
     const std::vector<std::uint8_t> bytes = encodeBmp(bitmap, bitsPerPixel);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

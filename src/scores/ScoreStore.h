@@ -101,7 +101,7 @@ std::string wholePercent(std::int64_t right, std::int64_t total);
 // "66.67%": the same to two decimals.
 std::string percentTwoDecimals(std::int64_t right, std::int64_t total);
 
-class THighScore {
+class ScoreStore {
 public:
     // Shows the run's percentage in `captionLabel` and what became of a
     // damaged score file through `messages`; both must outlive the store.
@@ -109,7 +109,7 @@ public:
     // directory). A file that is short or holds what no score file can
     // (scoreTableFault) is moved aside with moveAside, never deleted, and
     // scoring starts afresh; `rename` moves it (tests make it fail).
-    THighScore(platform::TextLabel& captionLabel, platform::MessageBoxes& messages,
+    ScoreStore(platform::TextLabel& captionLabel, platform::MessageBoxes& messages,
                std::filesystem::path folder = std::filesystem::current_path(),
                RenameFile rename = {});
 

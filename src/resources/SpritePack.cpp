@@ -1,7 +1,7 @@
-#include "resources/uResources.h"
+#include "resources/SpritePack.h"
 
 #include "platform/Files.h"
-#include "resources/uBmp.h"
+#include "resources/Bmp.h"
 
 #include <array>
 #include <fstream>
@@ -55,8 +55,8 @@ enum ValueType : std::uint8_t {
     vaUTF8String = 0x14,
 };
 
-[[noreturn]] void invalidFormat() { throw EReadError("Invalid stream format"); }
-[[noreturn]] void readError() { throw EReadError("Stream read error"); }
+[[noreturn]] void invalidFormat() { throw ReadError("Invalid stream format"); }
+[[noreturn]] void readError() { throw ReadError("Stream read error"); }
 
 // Reads the little-endian values of the object stream; running past the end
 // is "Stream read error".
@@ -204,10 +204,10 @@ private:
 
 [[noreturn]] void noSuchProperty(const std::string& object, const std::string& property)
 {
-    throw EReadError("Error reading " + object + "." + property + ": Property does not exist");
+    throw ReadError("Error reading " + object + "." + property + ": Property does not exist");
 }
 
-void readBitmapData(PackReader& in, gfx::TBitmap32& bitmap)
+void readBitmapData(PackReader& in, gfx::Bitmap32& bitmap)
 {
     if (in.byte() != vaBinary)
         invalidFormat();
@@ -229,7 +229,7 @@ void readBitmapData(PackReader& in, gfx::TBitmap32& bitmap)
                   std::uint32_t{pixels[4 * i + 2]} << 16 | std::uint32_t{pixels[4 * i + 3]} << 24;
 }
 
-void readItems(PackReader& in, gfx::TBitmap32List& list, const std::string& owner)
+void readItems(PackReader& in, gfx::Bitmap32List& list, const std::string& owner)
 {
     bool first = true;
     while (in.peek() != vaNull) {
@@ -240,7 +240,7 @@ void readItems(PackReader& in, gfx::TBitmap32List& list, const std::string& owne
         if (first)
             list.clear();
         first = false;
-        gfx::TBitmap32& bitmap = list.add();
+        gfx::Bitmap32& bitmap = list.add();
         while (in.peek() != vaNull) {
             const std::string name = in.shortString();
             if (name == DataProperty)
@@ -292,7 +292,7 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw EFOpenError("Cannot open file " + path.string());
+        throw OpenFileError("Cannot open file " + path.string());
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > MaxPackBytes)
@@ -315,7 +315,7 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path)
 
 // --- Masks ----------------------------------------------------------------------
 
-void alphaFromMask(gfx::TBitmap32& colour, const gfx::TBitmap32& mask)
+void alphaFromMask(gfx::Bitmap32& colour, const gfx::Bitmap32& mask)
 {
     colour.setSize(mask.width(), mask.height());
     const auto m = mask.bits();
@@ -329,7 +329,7 @@ void alphaFromMask(gfx::TBitmap32& colour, const gfx::TBitmap32& mask)
 
 // --- Reading and writing the pack ---------------------------------------------
 
-void readPack(std::span<const std::uint8_t> pack, gfx::TBitmap32List& list)
+void readPack(std::span<const std::uint8_t> pack, gfx::Bitmap32List& list)
 {
     PackReader in(pack);
     // Resource header: only the type is checked; the name, flags and length
@@ -367,7 +367,7 @@ void readPack(std::span<const std::uint8_t> pack, gfx::TBitmap32List& list)
         invalidFormat();
 }
 
-std::vector<std::uint8_t> writePack(const gfx::TBitmap32List& list)
+std::vector<std::uint8_t> writePack(const gfx::Bitmap32List& list)
 {
     PackWriter out;
     out.byte(ResourceTypeIsNumber);
@@ -386,7 +386,7 @@ std::vector<std::uint8_t> writePack(const gfx::TBitmap32List& list)
     out.shortString(BitmapsProperty);
     out.byte(vaCollection);
     for (int i = 0; i < list.count(); ++i) {
-        const gfx::TBitmap32& bitmap = list.bitmap(i);
+        const gfx::Bitmap32& bitmap = list.bitmap(i);
         out.byte(vaList);
         out.shortString(ResamplerProperty);
         out.byte(vaString);
@@ -409,26 +409,26 @@ std::vector<std::uint8_t> writePack(const gfx::TBitmap32List& list)
     return out.take();
 }
 
-// --- TKeyResources ----------------------------------------------------------------
+// --- SpritePack ----------------------------------------------------------------
 
-TKeyResources::TKeyResources(const std::filesystem::path& folder)
-    : TKeyResources(folder, NoLoad{})
+SpritePack::SpritePack(const std::filesystem::path& folder)
+    : SpritePack(folder, NoLoad{})
 {
     readPack(readFile(packPath_), imgVorlanta);
 }
 
-TKeyResources::TKeyResources(const std::filesystem::path& folder, NoLoad)
+SpritePack::SpritePack(const std::filesystem::path& folder, NoLoad)
     : folder_(folder),
       packPath_(folder / PackFileName)
 {
 }
 
-TKeyResources TKeyResources::unloaded(const std::filesystem::path& folder)
+SpritePack SpritePack::unloaded(const std::filesystem::path& folder)
 {
-    return TKeyResources(folder, NoLoad{});
+    return SpritePack(folder, NoLoad{});
 }
 
-bool TKeyResources::loadImages(std::string* why)
+bool SpritePack::loadImages(std::string* why)
 {
     const std::filesystem::path images = folder_ / ImagesFolder;
     const auto file = [&](std::string_view name, std::string_view suffix) {
@@ -436,7 +436,7 @@ bool TKeyResources::loadImages(std::string* why)
     };
     try {
         for (const SpriteFile& sprite : SpriteFiles) {
-            gfx::TBitmap32 colour = loadBmp(file(sprite.name, ""));
+            gfx::Bitmap32 colour = loadBmp(file(sprite.name, ""));
             if (sprite.masked)
                 alphaFromMask(colour, loadBmp(file(sprite.name, "-neg")));
             imgVorlanta.add().assign(colour);
@@ -463,10 +463,10 @@ std::string packFileNameFor(int scale)
     return "keyresources@" + std::to_string(scale) + "x.dat";
 }
 
-gfx::TBitmap32List readDensePack(const std::filesystem::path& folder, int scale,
-                                 const gfx::TBitmap32List& base)
+gfx::Bitmap32List readDensePack(const std::filesystem::path& folder, int scale,
+                                const gfx::Bitmap32List& base)
 {
-    gfx::TBitmap32List list;
+    gfx::Bitmap32List list;
     if (scale < 2 || scale > MaxPackScale)
         return list;
     try {

@@ -1,32 +1,32 @@
-#include "notation/uKey.h"
+#include "notation/KeySignature.h"
 
 #include <stdexcept>
 #include <string>
 
 namespace notation {
 
-TKey::TKey(TMusicalStaff& staff)
+KeySignature::KeySignature(Staff& staff)
 {
-    gfx::TImage32& image = staff.image();
+    gfx::Image32& image = staff.image();
     {
         gfx::UpdateBracket bracket(image);
-        gfx::TBitmapLayer& treble = image.addLayer();
+        gfx::BitmapLayer& treble = image.addLayer();
         gfx::setSprite(treble, staff.picture(0), KeySignatureLeft, TrebleSignatureTop, true);
         trebleLayerIndex = treble.index();
-        gfx::TBitmapLayer& bass = image.addLayer();
+        gfx::BitmapLayer& bass = image.addLayer();
         gfx::setSprite(bass, staff.picture(BassSignatureSprites), KeySignatureLeft,
                        BassSignatureTop, true);
         bassLayerIndex = bass.index();
     }
     currentKey = 0;
-    DrawKey(staff, currentKey);
+    show(staff, currentKey);
 }
 
-void TKey::DrawKey(TMusicalStaff& staff, int key)
+void KeySignature::show(Staff& staff, int key)
 {
     if (key < 0 || key >= SignatureCount)
         throw std::out_of_range("Key signature index out of range: " + std::to_string(key));
-    gfx::TImage32& image = staff.image();
+    gfx::Image32& image = staff.image();
     {
         gfx::UpdateBracket bracket(image);
         gfx::setSprite(image.layer(trebleLayerIndex), staff.picture(key), KeySignatureLeft,

@@ -1,11 +1,11 @@
-#include "notation/uNote.h"
+#include "notation/NoteItem.h"
 
 #include <stdexcept>
 #include <string>
 
 namespace notation {
 
-TNote::TNote(TMusicalStaff& staff, int key, int clef, int pitch, bool inKeyOnly_)
+NoteItem::NoteItem(Staff& staff, int key, int clef, int pitch, bool inKeyOnly_)
     : inKeyOnly(inKeyOnly_)
 {
     if (key < 0 || key >= SignatureCount)
@@ -35,7 +35,7 @@ TNote::TNote(TMusicalStaff& staff, int key, int clef, int pitch, bool inKeyOnly_
     placeLedger(staff, clef, root, root, note.ledger);
 }
 
-void TNote::pickPitch(TMusicalStaff& staff)
+void NoteItem::pickPitch(Staff& staff)
 {
     const bool treble = note.clef == TrebleClef;
     const int low = treble ? staff.trebleLow : staff.bassLow;
@@ -59,7 +59,7 @@ void TNote::pickPitch(TMusicalStaff& staff)
     }
 }
 
-void TNote::chooseAccidental()
+void NoteItem::chooseAccidental()
 {
     const int pc = pitchClassOf(note.element.pitch);
     const auto s = static_cast<std::size_t>(note.key);
@@ -79,24 +79,24 @@ void TNote::chooseAccidental()
         accidental.spriteIndex = sharps ? SharpSprite : FlatSprite;
 }
 
-void TNote::DrawNote(TMusicalStaff& staff, bool visible)
+void NoteItem::draw(Staff& staff, bool visible)
 {
     drawItem(staff, std::span(&note.element, 1), note.ledger, visible);
 }
 
-void TNote::setVisible(TMusicalStaff& staff)
+void NoteItem::setVisible(Staff& staff)
 {
     showItem(staff, std::span(&note.element, 1), note.ledger);
 }
 
-void TNote::MoveNote(TMusicalStaff& staff, float dx)
+void NoteItem::move(Staff& staff, float dx)
 {
     moveItem(staff, std::span(&note.element, 1), note.ledger, dx);
 }
 
-void TNote::clearNote() { clearItem(std::span(&note.element, 1), note.ledger); }
+void NoteItem::clearNote() { clearItem(std::span(&note.element, 1), note.ledger); }
 
-void TNote::debugInfo(std::string& text) const
+void NoteItem::debugInfo(std::string& text) const
 {
     text = "Clef: " + std::to_string(note.clef) + "\r\n";
     text += std::string("Upside down: ") + (note.upsideDown ? "yes" : "no") + "\r\n";

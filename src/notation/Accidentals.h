@@ -6,7 +6,7 @@
 // pitch it stands for.
 
 #include "music/Intervals.h"
-#include "notation/uMusicalStaff.h"
+#include "notation/Staff.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "notation/uNoteElement.h"
+#include "notation/NoteElement.h"
 
 #include <array>
 #include <charconv>
@@ -7,11 +7,11 @@
 
 namespace notation {
 
-void drawSlot(const TMusicalStaff& staff, SpriteSlot& slot, bool visible)
+void drawSlot(const Staff& staff, SpriteSlot& slot, bool visible)
 {
     if (!slot.filled())
         return;
-    gfx::TBitmapLayer& layer = staff.image().addLayer();
+    gfx::BitmapLayer& layer = staff.image().addLayer();
     slot.layer = gfx::OwnedLayer(layer);
     gfx::setSprite(layer, staff.picture(slot.spriteIndex), slot.left, slot.top, visible);
 }
@@ -35,7 +35,7 @@ void showSlot(SpriteSlot& slot)
 
 void freeSlot(SpriteSlot& slot) { slot.layer.reset(); }
 
-void drawElements(const TMusicalStaff& staff, std::span<NoteElement> elements, bool visible)
+void drawElements(const Staff& staff, std::span<NoteElement> elements, bool visible)
 {
     for (NoteElement& e : elements) {
         drawSlot(staff, e.head, visible);
@@ -69,23 +69,21 @@ void freeElements(std::span<NoteElement> elements)
     }
 }
 
-void drawItem(const TMusicalStaff& staff, std::span<NoteElement> elements, SpriteSlot& ledger,
-              bool visible)
+void drawItem(const Staff& staff, std::span<NoteElement> elements, SpriteSlot& ledger, bool visible)
 {
     gfx::UpdateBracket bracket(staff.image());
     drawElements(staff, elements, visible);
     drawSlot(staff, ledger, visible);
 }
 
-void showItem(const TMusicalStaff& staff, std::span<NoteElement> elements, SpriteSlot& ledger)
+void showItem(const Staff& staff, std::span<NoteElement> elements, SpriteSlot& ledger)
 {
     gfx::UpdateBracket bracket(staff.image());
     showElements(elements);
     showSlot(ledger);
 }
 
-void moveItem(const TMusicalStaff& staff, std::span<NoteElement> elements, SpriteSlot& ledger,
-              float dx)
+void moveItem(const Staff& staff, std::span<NoteElement> elements, SpriteSlot& ledger, float dx)
 {
     gfx::UpdateBracket bracket(staff.image());
     moveElements(elements, dx);
@@ -98,15 +96,15 @@ void clearItem(std::span<NoteElement> elements, SpriteSlot& ledger)
     // element draws its head, so the first head tells whether it was drawn.
     std::optional<gfx::UpdateBracket> bracket;
     if (!elements.empty())
-        if (gfx::TBitmapLayer* head = elements.front().head.layer.get())
+        if (gfx::BitmapLayer* head = elements.front().head.layer.get())
             bracket.emplace(head->image());
     freeElements(elements);
     freeSlot(ledger);
     ledger.spriteIndex = -1;
 }
 
-void placeAccidental(const TMusicalStaff& staff, const SpriteSlot& head, bool shifted,
-                     bool upsideDown, SpriteSlot& accidental)
+void placeAccidental(const Staff& staff, const SpriteSlot& head, bool shifted, bool upsideDown,
+                     SpriteSlot& accidental)
 {
     if (!accidental.filled())
         return;
@@ -163,8 +161,7 @@ constexpr std::array<LedgerRule, 12> LedgerRules{{
 
 } // namespace
 
-void placeLedger(const TMusicalStaff& staff, int clef, float highest, float lowest,
-                 SpriteSlot& ledger)
+void placeLedger(const Staff& staff, int clef, float highest, float lowest, SpriteSlot& ledger)
 {
     const LedgerRule* chosen = nullptr;
     for (const LedgerRule& rule : LedgerRules) {

@@ -2,7 +2,7 @@
 
 // The musical vocabulary shared by the drawable items, the exercise engine
 // and the statistics: pitch, clef and key numbering, the key and spelling
-// tables, and the staff geometry (TMusicalStaff).
+// tables, and the staff geometry (Staff).
 
 #include "gfx/Bitmap32List.h"
 #include "gfx/Image32.h"
@@ -157,26 +157,25 @@ constexpr std::array<float, 13> LedgerTops{0,   40,  50,  60,  120, 120, 120,
 constexpr int ClefsSprite = 42;        // whole staff, layout 1
 constexpr int IntervalBarsSprite = 43; // whole staff, layout 2
 
-// --- TMusicalStaff ----------------------------------------------------------
+// --- Staff ----------------------------------------------------------
 
 // The staff geometry bound to the staff image. Items receive it in every
 // operation that draws; it also carries what they draw with (the sprite
 // list) and the random generator every pitch picker shares.
-class TMusicalStaff {
+class Staff {
 public:
     // layout 1 (wide, heads enter at x 545) or 2 (narrow, at x 275);
     // trebleRange 1 (up to C6) or 2 (up to E6). Sets sprite 42 (layout 1) or
     // 43 (layout 2) as the image's own bitmap. Throws std::invalid_argument
-    // for another layout or range, and EListError if the sprite is missing.
-    TMusicalStaff(gfx::TImage32& image, const gfx::TBitmap32List& sprites, platform::Clock& clock,
-                  int layout, int trebleRange);
+    // for another layout or range, and ListError if the sprite is missing.
+    Staff(gfx::Image32& image, const gfx::Bitmap32List& sprites, platform::Clock& clock, int layout,
+          int trebleRange);
     // The same staff drawn with `pictures`, the sprites at `density` times
     // the pixels per side (1..3), for a high-density screen. Geometry still
     // comes from `sprites`; the image gets the density. Throws
     // std::invalid_argument when the two lists do not match.
-    TMusicalStaff(gfx::TImage32& image, const gfx::TBitmap32List& sprites,
-                  const gfx::TBitmap32List& pictures, int density, platform::Clock& clock,
-                  int layout, int trebleRange);
+    Staff(gfx::Image32& image, const gfx::Bitmap32List& sprites, const gfx::Bitmap32List& pictures,
+          int density, platform::Clock& clock, int layout, int trebleRange);
 
     const bool narrow;
     const int trebleHigh;
@@ -192,12 +191,12 @@ public:
     const float shiftedNoteLeftUp;
     const float shiftedNoteLeftDown;
 
-    gfx::TImage32& image() const { return image_; }
+    gfx::Image32& image() const { return image_; }
     // The sprites in logical pixels: their sizes are the staff's geometry.
-    const gfx::TBitmap32List& sprites() const { return sprites_; }
-    const gfx::TBitmap32& sprite(int index) const { return sprites_.bitmap(index); }
+    const gfx::Bitmap32List& sprites() const { return sprites_; }
+    const gfx::Bitmap32& sprite(int index) const { return sprites_.bitmap(index); }
     // What a layer shows for sprite `index`: the sprite at the image's density.
-    const gfx::TBitmap32& picture(int index) const { return pictures_.bitmap(index); }
+    const gfx::Bitmap32& picture(int index) const { return pictures_.bitmap(index); }
     platform::Clock& clock() const { return clock_; }
 
     // The root position of the pitch on staff `clef` in the spelling of
@@ -214,9 +213,9 @@ public:
     void reseedFromClock();
 
 private:
-    gfx::TImage32& image_;
-    const gfx::TBitmap32List& sprites_;
-    const gfx::TBitmap32List& pictures_;
+    gfx::Image32& image_;
+    const gfx::Bitmap32List& sprites_;
+    const gfx::Bitmap32List& pictures_;
     platform::Clock& clock_;
     std::mt19937 random_;
 };

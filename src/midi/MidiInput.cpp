@@ -1,4 +1,4 @@
-#include "midi/MidiIn.h"
+#include "midi/MidiInput.h"
 
 #include "midi/Midicons.h"
 
@@ -35,7 +35,7 @@ pm::MMRESULT OpenMidiDevice::openVirtual(pm::MidiInService& service, std::uint32
     return service.midiInOpenVirtual(handle_, driver, portName, callback, instance);
 }
 
-pm::MMRESULT OpenMidiDevice::prepare(std::unique_ptr<TMyMidiHdr> header)
+pm::MMRESULT OpenMidiDevice::prepare(std::unique_ptr<MidiHeader> header)
 {
     // Kept first: a header the service half took is given back on closing.
     headers_.push_back(std::move(header));
@@ -70,7 +70,7 @@ pm::MMRESULT OpenMidiDevice::close() noexcept
     return first;
 }
 
-TMidiInput::TMidiInput(pm::MidiInService& service, platform::NotifyTargetFactory& targets)
+MidiInput::MidiInput(pm::MidiInService& service, platform::NotifyTargetFactory& targets)
     : service_(service)
 {
     state_ = MidiInputState::Creating;
@@ -84,18 +84,18 @@ TMidiInput::TMidiInput(pm::MidiInService& service, platform::NotifyTargetFactory
     state_ = MidiInputState::Closed;
 }
 
-TMidiInput::~TMidiInput()
+MidiInput::~MidiInput()
 {
-    onGuiThread("TMidiInput::~TMidiInput");
+    onGuiThread("MidiInput::~MidiInput");
     teardown();
     state_ = MidiInputState::Closed;
     callbackContext.reset();
     notifyWindow.reset();
 }
 
-std::string TMidiInput::deviceErrorText(pm::MMRESULT code) const
+std::string MidiInput::deviceErrorText(pm::MMRESULT code) const
 {
-    onGuiThread("TMidiInput::deviceErrorText");
+    onGuiThread("MidiInput::deviceErrorText");
     std::string text;
     if (service_.midiInGetErrorText(code, text) != pm::MMSYSERR_NOERROR)
         return "Specified error number is out of range";
@@ -104,18 +104,18 @@ std::string TMidiInput::deviceErrorText(pm::MMRESULT code) const
     return text;
 }
 
-void TMidiInput::check(pm::MMRESULT result)
+void MidiInput::check(pm::MMRESULT result)
 {
     error_ = static_cast<std::uint16_t>(result);
     if (result != pm::MMSYSERR_NOERROR)
-        throw EMidiInputError(deviceErrorText(result));
+        throw MidiInputError(deviceErrorText(result));
 }
 
-void TMidiInput::setDeviceID(std::uint16_t value)
+void MidiInput::setDeviceID(std::uint16_t value)
 {
-    onGuiThread("TMidiInput::setDeviceID");
+    onGuiThread("MidiInput::setDeviceID");
     if (state_ == MidiInputState::Open)
-        throw EMidiInputError("Change to DeviceID while device was open");
+        throw MidiInputError("Change to DeviceID while device was open");
     if (value >= service_.midiInGetNumDevs())
         return;
     virtual_ = false;
@@ -128,17 +128,17 @@ void TMidiInput::setDeviceID(std::uint16_t value)
     productId_ = caps.wPid;
 }
 
-void TMidiInput::refreshDevices()
+void MidiInput::refreshDevices()
 {
-    onGuiThread("TMidiInput::refreshDevices");
+    onGuiThread("MidiInput::refreshDevices");
     deviceCount_ = static_cast<std::uint16_t>(service_.midiInGetNumDevs());
 }
 
-void TMidiInput::setVirtualPort(std::uint32_t driver, std::string name)
+void MidiInput::setVirtualPort(std::uint32_t driver, std::string name)
 {
-    onGuiThread("TMidiInput::setVirtualPort");
+    onGuiThread("MidiInput::setVirtualPort");
     if (state_ == MidiInputState::Open)
-        throw EMidiInputError("Change to the virtual port while device was open");
+        throw MidiInputError("Change to the virtual port while device was open");
     virtual_ = true;
     virtualDriver_ = driver;
     productName_ = std::move(name);
@@ -147,11 +147,11 @@ void TMidiInput::setVirtualPort(std::uint32_t driver, std::string name)
     productId_ = 0xFFFF;
 }
 
-void TMidiInput::setProductName(const std::string& value)
+void MidiInput::setProductName(const std::string& value)
 {
-    onGuiThread("TMidiInput::setProductName");
+    onGuiThread("MidiInput::setProductName");
     if (state_ == MidiInputState::Open)
-        throw EMidiInputError("Change to ProductName while device was open");
+        throw MidiInputError("Change to ProductName while device was open");
     // Device 0 is always asked, so that with no device at all the service's
     // own complaint is what the caller sees.
     const std::uint32_t count = std::max<std::uint32_t>(service_.midiInGetNumDevs(), 1);
@@ -166,37 +166,37 @@ void TMidiInput::setProductName(const std::string& value)
         }
     }
     if (productName_ != value)
-        throw EMidiInputError("MIDI Input Device " + value + " not installed ");
+        throw MidiInputError("MIDI Input Device " + value + " not installed ");
     setDeviceID(static_cast<std::uint16_t>(found));
 }
 
-void TMidiInput::setSysexBufferSize(std::uint16_t value)
+void MidiInput::setSysexBufferSize(std::uint16_t value)
 {
-    onGuiThread("TMidiInput::setSysexBufferSize");
+    onGuiThread("MidiInput::setSysexBufferSize");
     if (state_ == MidiInputState::Open)
-        throw EMidiInputError("Change to SysexBufferSize while device was open");
+        throw MidiInputError("Change to SysexBufferSize while device was open");
     sysexBufferSize_ = value;
 }
 
-void TMidiInput::setSysexBufferCount(std::uint16_t value)
+void MidiInput::setSysexBufferCount(std::uint16_t value)
 {
-    onGuiThread("TMidiInput::setSysexBufferCount");
+    onGuiThread("MidiInput::setSysexBufferCount");
     if (state_ == MidiInputState::Open)
-        throw EMidiInputError("Change to SysexBuffercount while device was open");
+        throw MidiInputError("Change to SysexBuffercount while device was open");
     sysexBufferCount_ = value;
 }
 
-void TMidiInput::setSysexOnly(bool value)
+void MidiInput::setSysexOnly(bool value)
 {
-    onGuiThread("TMidiInput::setSysexOnly");
+    onGuiThread("MidiInput::setSysexOnly");
     sysexOnly_ = value;
     if (callbackContext)
         callbackContext->sysexOnly.store(value, std::memory_order_relaxed);
 }
 
-void TMidiInput::openDevice()
+void MidiInput::openDevice()
 {
-    onGuiThread("TMidiInput::openDevice");
+    onGuiThread("MidiInput::openDevice");
     if (state_ == MidiInputState::Open)
         return; // opening the same device twice would fail and take it down
     try {
@@ -207,7 +207,7 @@ void TMidiInput::openDevice()
                 // failure; otherwise the memory was not there.
                 const bool capacityOk = capacity_ >= 1 && capacity_ <= MidiEventRing::MaxCapacity;
                 error_ = static_cast<std::uint16_t>(capacityOk ? NoMemory : BadCapacity);
-                throw EMidiInputError(deviceErrorText(error_));
+                throw MidiInputError(deviceErrorText(error_));
             }
         }
         if (!callbackContext)
@@ -223,7 +223,7 @@ void TMidiInput::openDevice()
 
         if (sysexBufferCount_ > 0 && sysexBufferSize_ > 0 && device_.isOpen()) {
             for (int i = 0; i < sysexBufferCount_; ++i) {
-                auto hdr = std::make_unique<TMyMidiHdr>(sysexBufferSize_);
+                auto hdr = std::make_unique<MidiHeader>(sysexBufferSize_);
                 hdr->header().dwUser = reinterpret_cast<std::uintptr_t>(hdr.get());
                 check(device_.prepare(std::move(hdr)));
             }
@@ -234,7 +234,7 @@ void TMidiInput::openDevice()
         error_ = static_cast<std::uint16_t>(NoMemory);
         teardown();
         callbackContext.reset();
-    } catch (const EMidiInputError&) {
+    } catch (const MidiInputError&) {
         // Error() tells what failed (another program holding the device,
         // for one). The device must not keep a context it could call into.
         teardown();
@@ -242,7 +242,7 @@ void TMidiInput::openDevice()
     }
 }
 
-void TMidiInput::teardown() noexcept
+void MidiInput::teardown() noexcept
 {
     if (eventRing)
         eventRing->closing();
@@ -252,9 +252,9 @@ void TMidiInput::teardown() noexcept
         callbackContext->ring = nullptr;
 }
 
-void TMidiInput::closeDevice()
+void MidiInput::closeDevice()
 {
-    onGuiThread("TMidiInput::closeDevice");
+    onGuiThread("MidiInput::closeDevice");
     if (state_ != MidiInputState::Open)
         return;
     state_ = MidiInputState::Closed; // notifications from here on are ignored
@@ -267,48 +267,48 @@ void TMidiInput::closeDevice()
     check(result);
 }
 
-void TMidiInput::startInput()
+void MidiInput::startInput()
 {
-    onGuiThread("TMidiInput::startInput");
+    onGuiThread("MidiInput::startInput");
     if (state_ == MidiInputState::Open)
         check(service_.midiInStart(device_.handle()));
 }
 
-void TMidiInput::stopInput()
+void MidiInput::stopInput()
 {
-    onGuiThread("TMidiInput::stopInput");
+    onGuiThread("MidiInput::stopInput");
     if (state_ == MidiInputState::Open)
         check(service_.midiInStop(device_.handle()));
 }
 
-bool TMidiInput::deviceConnected() const
+bool MidiInput::deviceConnected() const
 {
-    onGuiThread("TMidiInput::deviceConnected");
+    onGuiThread("MidiInput::deviceConnected");
     return state_ == MidiInputState::Open &&
            service_.midiInGetConnection(device_.handle()) == pm::MMSYSERR_NOERROR;
 }
 
-bool TMidiInput::deviceSources(std::vector<std::string>& sources) const
+bool MidiInput::deviceSources(std::vector<std::string>& sources) const
 {
-    onGuiThread("TMidiInput::deviceSources");
+    onGuiThread("MidiInput::deviceSources");
     sources.clear();
     return state_ == MidiInputState::Open &&
            service_.midiInGetSources(device_.handle(), sources) == pm::MMSYSERR_NOERROR;
 }
 
-std::uint16_t TMidiInput::pendingEvents() const
+std::uint16_t MidiInput::pendingEvents() const
 {
-    onGuiThread("TMidiInput::pendingEvents");
+    onGuiThread("MidiInput::pendingEvents");
     return state_ == MidiInputState::Open && eventRing ? eventRing->count() : 0;
 }
 
-std::unique_ptr<TMyMidiEvent> TMidiInput::takeEvent()
+std::unique_ptr<MidiEvent> MidiInput::takeEvent()
 {
-    onGuiThread("TMidiInput::takeEvent");
+    onGuiThread("MidiInput::takeEvent");
     MidiEventItem item;
     if (state_ != MidiInputState::Open || !eventRing || !eventRing->peek(item))
         return nullptr;
-    auto event = std::make_unique<TMyMidiEvent>();
+    auto event = std::make_unique<MidiEvent>();
     event->timeStamp = item.timeStamp;
     if (item.sysexHeader == nullptr) {
         event->statusByte = static_cast<std::uint8_t>(item.shortMessage & 0xFF);
@@ -333,9 +333,9 @@ std::unique_ptr<TMyMidiEvent> TMidiInput::takeEvent()
     return event;
 }
 
-void TMidiInput::handleNotification(std::uint32_t message)
+void MidiInput::handleNotification(std::uint32_t message)
 {
-    onGuiThread("TMidiInput::handleNotification");
+    onGuiThread("MidiInput::handleNotification");
     if (message == mim_Data) {
         if (onMidiInput_ && state_ == MidiInputState::Open && pendingEvents() > 0)
             onMidiInput_(*this);

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "notation/uMusicalStaff.h"
+#include "notation/Staff.h"
 
 namespace notation {
 
 // The key signature shown at the left of both staves, and the current key.
 // Its two layers are the first two of the staff image and stay there for the
 // life of the program; every other layer comes and goes after them.
-class TKey {
+class KeySignature {
 public:
     // Creates the two signature layers (C major) and draws key 0.
-    explicit TKey(TMusicalStaff& staff);
+    explicit KeySignature(Staff& staff);
 
     // Shows the signature of signature index `key` (0..11) on both staves and
     // makes it the current key. Throws std::out_of_range for another index.
-    void DrawKey(TMusicalStaff& staff, int key);
+    void show(Staff& staff, int key);
     int getCurrentKey() const { return currentKey; }
     // Changes the current key without redrawing.
     void setCurrentKey(int key) { currentKey = key; }

@@ -1,4 +1,4 @@
-#include "notation/uMusicalStaff.h"
+#include "notation/Staff.h"
 
 #include <stdexcept>
 #include <string>
@@ -29,8 +29,8 @@ template <class Table> float lookUp(const Table& table, int clef, bool sharp, in
     return table[pitch];
 }
 
-const gfx::TBitmap32List& checkedPictures(const gfx::TBitmap32List& sprites,
-                                          const gfx::TBitmap32List& pictures, int density)
+const gfx::Bitmap32List& checkedPictures(const gfx::Bitmap32List& sprites,
+                                         const gfx::Bitmap32List& pictures, int density)
 {
     if (density < 1 || density > 3)
         throw std::invalid_argument("Staff density must be 1, 2 or 3");
@@ -45,15 +45,15 @@ const gfx::TBitmap32List& checkedPictures(const gfx::TBitmap32List& sprites,
 
 } // namespace
 
-TMusicalStaff::TMusicalStaff(gfx::TImage32& image, const gfx::TBitmap32List& sprites,
-                             platform::Clock& clock, int layout, int trebleRange)
-    : TMusicalStaff(image, sprites, sprites, 1, clock, layout, trebleRange)
+Staff::Staff(gfx::Image32& image, const gfx::Bitmap32List& sprites, platform::Clock& clock,
+             int layout, int trebleRange)
+    : Staff(image, sprites, sprites, 1, clock, layout, trebleRange)
 {
 }
 
-TMusicalStaff::TMusicalStaff(gfx::TImage32& image, const gfx::TBitmap32List& sprites,
-                             const gfx::TBitmap32List& pictures, int density,
-                             platform::Clock& clock, int layout, int trebleRange)
+Staff::Staff(gfx::Image32& image, const gfx::Bitmap32List& sprites,
+             const gfx::Bitmap32List& pictures, int density, platform::Clock& clock, int layout,
+             int trebleRange)
     : narrow(checkedLayout(layout) == 2),
       trebleHigh(trebleHighFor(trebleRange)),
       noteLeft(narrow ? 275.0f : 545.0f),
@@ -70,14 +70,14 @@ TMusicalStaff::TMusicalStaff(gfx::TImage32& image, const gfx::TBitmap32List& spr
       clock_(clock)
 {
     // The staff picture is a copy of the sprite, shown under every layer.
-    const gfx::TBitmap32& background = pictures_.bitmap(narrow ? IntervalBarsSprite : ClefsSprite);
+    const gfx::Bitmap32& background = pictures_.bitmap(narrow ? IntervalBarsSprite : ClefsSprite);
     gfx::UpdateBracket bracket(image_);
     image_.setDensity(density);
     image_.bitmap().assign(background);
     reseedFromClock();
 }
 
-float TMusicalStaff::getRootPosition(int s, int clef, int pitch) const
+float Staff::getRootPosition(int s, int clef, int pitch) const
 {
     if (s < 0 || s >= SignatureCount)
         throw std::out_of_range("Signature index out of range: " + std::to_string(s));
@@ -93,14 +93,14 @@ float TMusicalStaff::getRootPosition(int s, int clef, int pitch) const
     return lookUp(sharp ? BassSharpPositions : BassFlatPositions, clef, sharp, pitch);
 }
 
-int TMusicalStaff::randomBetween(int low, int high)
+int Staff::randomBetween(int low, int high)
 {
     if (high < low)
         std::swap(low, high);
     return low + std::uniform_int_distribution<int>(0, high - low)(random_);
 }
 
-void TMusicalStaff::reseedFromClock()
+void Staff::reseedFromClock()
 {
     random_.seed(static_cast<std::mt19937::result_type>(clock_.timeOfDayMs()));
 }

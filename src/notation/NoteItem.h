@@ -1,7 +1,7 @@
 #pragma once
 
-#include "notation/uMusicalStaff.h"
-#include "notation/uNoteElement.h"
+#include "notation/NoteElement.h"
+#include "notation/Staff.h"
 
 #include <string>
 
@@ -11,18 +11,18 @@ namespace notation {
 // treble or bass staff. Construction picks and spells the pitch and places
 // every sprite; drawing puts them on the staff image as layers the note owns.
 // Destroying a note removes whatever layers it still has.
-class TNote {
+class NoteItem {
 public:
     // pitch -1 picks one at random within the staff's range (only from the
     // key's scale when inKeyOnly). A given pitch is taken as it is, even
     // outside the range or the scale.
-    TNote(TMusicalStaff& staff, int key, int clef, int pitch, bool inKeyOnly);
+    NoteItem(Staff& staff, int key, int clef, int pitch, bool inKeyOnly);
 
     // Creates the layers of the head, the accidental and the ledger lines.
-    void DrawNote(TMusicalStaff& staff, bool visible);
-    void setVisible(TMusicalStaff& staff);
+    void draw(Staff& staff, bool visible);
+    void setVisible(Staff& staff);
     // Moves every picture dx pixels to the left.
-    void MoveNote(TMusicalStaff& staff, float dx);
+    void move(Staff& staff, float dx);
     // Removes the note's layers from the staff image.
     void clearNote();
 
@@ -46,7 +46,7 @@ public:
     const NoteRecord& record() const { return note; }
 
 private:
-    void pickPitch(TMusicalStaff& staff);
+    void pickPitch(Staff& staff);
     void chooseAccidental();
 
     NoteRecord note;

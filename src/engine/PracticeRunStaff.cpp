@@ -2,7 +2,7 @@
 // chord progressions over a bass interval, and scales; then the hidden
 // pointer marks and degree labels.
 
-#include "engine/uSheetMusic.h"
+#include "engine/PracticeRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +19,7 @@ int keysNeededFor(int chordKind) { return chordKind >= 7 ? 4 : 3; }
 
 } // namespace
 
-void TSheetMusic::reportProgress(std::int32_t i)
+void PracticeRun::reportProgress(std::int32_t i)
 {
     // Preparing takes well under a frame; the label speaks only when it
     // ever takes long enough for a player to wonder.
@@ -33,45 +33,45 @@ void TSheetMusic::reportProgress(std::int32_t i)
     waitLabel.repaintNow();
 }
 
-void TSheetMusic::storeNote(int voice, int i, int staffClef, int pitch, bool inKeyOnly)
+void PracticeRun::storeNote(int voice, int i, int staffClef, int pitch, bool inKeyOnly)
 {
-    SheetItem& s = items[static_cast<std::size_t>(voice)][static_cast<std::size_t>(i)];
+    VoiceSlot& s = items[static_cast<std::size_t>(voice)][static_cast<std::size_t>(i)];
     s.release();
-    auto made = std::make_unique<notation::TNote>(staff, key, staffClef, pitch, inKeyOnly);
-    notation::TNote& item = *made;
+    auto made = std::make_unique<notation::NoteItem>(staff, key, staffClef, pitch, inKeyOnly);
+    notation::NoteItem& item = *made;
     s.item = std::move(made);
-    item.DrawNote(staff, false);
+    item.draw(staff, false);
     s.pitchSet = item.getPitchSet();
     s.keysNeeded = 1;
 }
 
-void TSheetMusic::storeInterval(int voice, int i, int staffClef, int kind, int root)
+void PracticeRun::storeInterval(int voice, int i, int staffClef, int kind, int root)
 {
-    SheetItem& s = items[static_cast<std::size_t>(voice)][static_cast<std::size_t>(i)];
+    VoiceSlot& s = items[static_cast<std::size_t>(voice)][static_cast<std::size_t>(i)];
     s.release();
-    auto made = std::make_unique<notation::TInterval>(staff, key, staffClef, kind, root);
-    notation::TInterval& item = *made;
+    auto made = std::make_unique<notation::IntervalItem>(staff, key, staffClef, kind, root);
+    notation::IntervalItem& item = *made;
     s.item = std::move(made);
-    item.DrawInterval(staff, false);
+    item.draw(staff, false);
     s.pitchSet = item.getPitchSet();
     s.keysNeeded = 2;
 }
 
-void TSheetMusic::storeChord(int voice, int i, int staffClef, int kind, int inversion, int degree,
+void PracticeRun::storeChord(int voice, int i, int staffClef, int kind, int inversion, int degree,
                              int root)
 {
-    SheetItem& s = items[static_cast<std::size_t>(voice)][static_cast<std::size_t>(i)];
+    VoiceSlot& s = items[static_cast<std::size_t>(voice)][static_cast<std::size_t>(i)];
     s.release();
     auto made =
-        std::make_unique<notation::TChord>(staff, key, staffClef, kind, inversion, degree, root);
-    notation::TChord& item = *made;
+        std::make_unique<notation::ChordItem>(staff, key, staffClef, kind, inversion, degree, root);
+    notation::ChordItem& item = *made;
     s.item = std::move(made);
-    item.DrawChord(staff, false);
+    item.draw(staff, false);
     s.pitchSet = item.getPitchSet();
     s.keysNeeded = keysNeededFor(kind);
 }
 
-void TSheetMusic::storeQuestions(const std::vector<practice::Question>& questions)
+void PracticeRun::storeQuestions(const std::vector<practice::Question>& questions)
 {
     for (std::int32_t i = 1; i <= static_cast<std::int32_t>(itemCount); ++i) {
         const practice::Question& q = questions[static_cast<std::size_t>(i - 1)];
@@ -101,7 +101,7 @@ void TSheetMusic::storeQuestions(const std::vector<practice::Question>& question
     }
 }
 
-std::vector<std::int32_t> TSheetMusic::drillCandidates(std::int32_t inKey,
+std::vector<std::int32_t> PracticeRun::drillCandidates(std::int32_t inKey,
                                                        practice::ClefSetting onStaves) const
 {
     std::vector<std::int32_t> pitches;
@@ -124,18 +124,18 @@ std::vector<std::int32_t> TSheetMusic::drillCandidates(std::int32_t inKey,
     return pitches;
 }
 
-std::int32_t TSheetMusic::progressionDegree(std::int32_t i) const
+std::int32_t PracticeRun::progressionDegree(std::int32_t i) const
 {
     return questions_.at(static_cast<std::size_t>(i - 1)).degree;
 }
 
-void TSheetMusic::createPointerMarks()
+void PracticeRun::createPointerMarks()
 {
     gfx::UpdateBracket bracket(staff.image());
-    const gfx::TBitmap32& pointer = staff.picture(PointerSprite);
+    const gfx::Bitmap32& pointer = staff.picture(PointerSprite);
     for (std::uint32_t i = 1; i <= itemCount; ++i) {
         MarkSlot& m = pointerMarks[i];
-        gfx::TBitmapLayer& layer = staff.image().addLayer();
+        gfx::BitmapLayer& layer = staff.image().addLayer();
         m.layer = gfx::OwnedLayer(layer);
         gfx::setSprite(layer, pointer, staff.noteLeft, 0, false);
         m.spriteIndex = PointerSprite;
@@ -145,13 +145,13 @@ void TSheetMusic::createPointerMarks()
     }
 }
 
-void TSheetMusic::createDegreeLabels()
+void PracticeRun::createDegreeLabels()
 {
     gfx::UpdateBracket bracket(staff.image());
     for (std::uint32_t i = 1; i <= itemCount; ++i) {
         const int sprite = FirstNumeralSprite - 1 + progressionDegree(static_cast<std::int32_t>(i));
         MarkSlot& m = degreeLabels[i];
-        gfx::TBitmapLayer& layer = staff.image().addLayer();
+        gfx::BitmapLayer& layer = staff.image().addLayer();
         m.layer = gfx::OwnedLayer(layer);
         gfx::setSprite(layer, staff.picture(sprite), staff.noteLeft - 10, 255, false);
         m.spriteIndex = sprite;

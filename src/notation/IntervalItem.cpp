@@ -1,6 +1,6 @@
-#include "notation/uInterval.h"
+#include "notation/IntervalItem.h"
 
-#include "notation/uAccidentals.h"
+#include "notation/Accidentals.h"
 
 #include <stdexcept>
 
@@ -13,7 +13,7 @@ using music::inScale;
 // The upper note stands on the letter the interval number names above the
 // root's. An augmented sixth on A sharp would need F triple sharp, which no
 // sign writes: such a root is not used.
-bool upperWritable(const TMusicalStaff& staff, int signature, int clef, int kind, int root)
+bool upperWritable(const Staff& staff, int signature, int clef, int kind, int root)
 {
     const IntervalKind& k = IntervalKinds[static_cast<std::size_t>(kind)];
     const float top = staff.getRootPosition(signature, clef, root) -
@@ -26,7 +26,7 @@ bool stemsDown(int clef, int root) { return clef == TrebleClef ? root > 71 : roo
 
 } // namespace
 
-TInterval::TInterval(TMusicalStaff& staff, int signature, int clef, int kind, int root)
+IntervalItem::IntervalItem(Staff& staff, int signature, int clef, int kind, int root)
 {
     if (signature < 0 || signature >= SignatureCount)
         throw std::out_of_range("Key signature index out of range: " + std::to_string(signature));
@@ -67,7 +67,7 @@ TInterval::TInterval(TMusicalStaff& staff, int signature, int clef, int kind, in
     placeLedger(staff);
 }
 
-void TInterval::choosePitches(TMusicalStaff& staff)
+void IntervalItem::choosePitches(Staff& staff)
 {
     const bool treble = interval.clef == TrebleClef;
     const int low = treble ? staff.trebleLow : staff.bassLow;
@@ -96,7 +96,7 @@ void TInterval::choosePitches(TMusicalStaff& staff)
     }
 }
 
-void TInterval::chooseHeads()
+void IntervalItem::chooseHeads()
 {
     auto& [e0, e1] = interval.elements;
     const bool second = interval.number == 2;
@@ -113,7 +113,7 @@ void TInterval::chooseHeads()
     }
 }
 
-void TInterval::placeHeads(const TMusicalStaff& staff)
+void IntervalItem::placeHeads(const Staff& staff)
 {
     auto& [e0, e1] = interval.elements;
     e0.head.top = staff.getRootPosition(interval.signature, interval.clef, e0.pitch);
@@ -128,7 +128,7 @@ void TInterval::placeHeads(const TMusicalStaff& staff)
     }
 }
 
-void TInterval::chooseAccidentals()
+void IntervalItem::chooseAccidentals()
 {
     const int semitones = IntervalKinds[static_cast<std::size_t>(interval.kind)].semitones;
     for (NoteElement& e : interval.elements) {
@@ -138,13 +138,13 @@ void TInterval::chooseAccidentals()
     }
 }
 
-void TInterval::placeAccidentals(const TMusicalStaff& staff)
+void IntervalItem::placeAccidentals(const Staff& staff)
 {
     for (NoteElement& e : interval.elements)
         placeAccidental(staff, e.head, e.shifted, interval.upsideDown, e.accidental);
 }
 
-void TInterval::nudgeAccidentals()
+void IntervalItem::nudgeAccidentals()
 {
     if (!interval.upsideDown)
         return;
@@ -158,7 +158,7 @@ void TInterval::nudgeAccidentals()
         e0.accidental.left -= 9;
 }
 
-void TInterval::placeLedger(const TMusicalStaff& staff)
+void IntervalItem::placeLedger(const Staff& staff)
 {
     // The root is never above the upper note.
     const float drop = interval.upsideDown ? StemDownDrop : 0;
@@ -166,24 +166,21 @@ void TInterval::placeLedger(const TMusicalStaff& staff)
                           interval.elements[0].head.top - drop, interval.ledger);
 }
 
-void TInterval::DrawInterval(TMusicalStaff& staff, bool visible)
+void IntervalItem::draw(Staff& staff, bool visible)
 {
     drawItem(staff, interval.elements, interval.ledger, visible);
 }
 
-void TInterval::setVisible(TMusicalStaff& staff)
-{
-    showItem(staff, interval.elements, interval.ledger);
-}
+void IntervalItem::setVisible(Staff& staff) { showItem(staff, interval.elements, interval.ledger); }
 
-void TInterval::MoveInterval(TMusicalStaff& staff, float dx)
+void IntervalItem::move(Staff& staff, float dx)
 {
     moveItem(staff, interval.elements, interval.ledger, dx);
 }
 
-void TInterval::clearInterval() { clearItem(interval.elements, interval.ledger); }
+void IntervalItem::clearInterval() { clearItem(interval.elements, interval.ledger); }
 
-std::string TInterval::debugInfo() const
+std::string IntervalItem::debugInfo() const
 {
     std::string text = "Clef: " + std::to_string(interval.clef) + "\r\n";
     text +=

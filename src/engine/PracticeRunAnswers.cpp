@@ -1,6 +1,6 @@
 // Scoring questions and drawing the marks that tell how they went.
 
-#include "engine/uSheetMusic.h"
+#include "engine/PracticeRun.h"
 
 #include <algorithm>
 #include <array>
@@ -10,27 +10,27 @@
 
 namespace engine {
 
-bool TSheetMusic::EvaluateInput(std::int32_t i, std::uint32_t pitch) const
+bool PracticeRun::hasPitchOnScreen(std::int32_t i, std::uint32_t pitch) const
 {
     if (pitch < 32 || pitch > 95)
         return false;
     return notation::containsPitch(questionPitches(i), static_cast<int>(pitch));
 }
 
-bool TSheetMusic::takesAnswers() const
+bool PracticeRun::takesAnswers() const
 {
     return running_ && !paused_ &&
            (lastAnswered < 0 || static_cast<std::uint32_t>(lastAnswered) < itemCount);
 }
 
-void TSheetMusic::mid_OnInput(midi::TMidiInput& sender)
+void PracticeRun::takeMidiInput(midi::MidiInput& sender)
 {
-    onGuiThread("TSheetMusic::mid_OnInput");
+    onGuiThread("PracticeRun::takeMidiInput");
     while (sender.pendingEvents() > 0) {
-        std::unique_ptr<midi::TMyMidiEvent> event;
+        std::unique_ptr<midi::MidiEvent> event;
         try {
             event = sender.takeEvent();
-        } catch (const midi::EMidiInputError&) {
+        } catch (const midi::MidiInputError&) {
             // A system-exclusive buffer the device would not take back:
             // nothing to judge, and the event stays waiting; try again at
             // the next notification rather than spin here.
@@ -46,7 +46,7 @@ void TSheetMusic::mid_OnInput(midi::TMidiInput& sender)
     }
 }
 
-void TSheetMusic::mid_OnOverflow(midi::TMidiInput& /*sender*/)
+void PracticeRun::midiInputOverflowed(midi::MidiInput& /*sender*/)
 {
     // Messages were lost, perhaps a key's release among them. Taking that
     // key for held would keep the keyboard from answering, so every key
@@ -54,29 +54,29 @@ void TSheetMusic::mid_OnOverflow(midi::TMidiInput& /*sender*/)
     releaseAllKeys();
 }
 
-void TSheetMusic::forgetKeys()
+void PracticeRun::forgetKeys()
 {
     keys_.releaseAll();
     computerKeysJudged_ = false;
 }
 
-void TSheetMusic::releaseAllKeys()
+void PracticeRun::releaseAllKeys()
 {
-    onGuiThread("TSheetMusic::releaseAllKeys");
+    onGuiThread("PracticeRun::releaseAllKeys");
     const bool anyHeld = keys_.down(practice::KeySource::Midi).any();
     forgetKeys();
     if (anyHeld)
         questionKeysUp();
 }
 
-std::bitset<128> TSheetMusic::keysOfAsked() const
+std::bitset<128> PracticeRun::keysOfAsked() const
 {
     if (asked < 1)
         return {};
     return keys_.keysOf(asked, practice::KeySource::Midi);
 }
 
-std::bitset<128> TSheetMusic::stuckKeys() const
+std::bitset<128> PracticeRun::stuckKeys() const
 {
     std::bitset<128> stuck;
     const std::bitset<128> held = keys_.down(practice::KeySource::Midi);
@@ -94,7 +94,7 @@ std::bitset<128> TSheetMusic::stuckKeys() const
     return stuck;
 }
 
-void TSheetMusic::letGoStuckKeys(int pressed)
+void PracticeRun::letGoStuckKeys(int pressed)
 {
     const std::bitset<128> stuck = stuckKeys();
     if (stuck.none())
@@ -113,7 +113,7 @@ void TSheetMusic::letGoStuckKeys(int pressed)
         questionKeysUp();
 }
 
-void TSheetMusic::movePointerOn()
+void PracticeRun::movePointerOn()
 {
     if (asked < 1)
         return;
@@ -125,7 +125,7 @@ void TSheetMusic::movePointerOn()
     }
 }
 
-std::int64_t TSheetMusic::nowMs() const
+std::int64_t PracticeRun::nowMs() const
 {
     // Days since 1899-12-30 to milliseconds since 1970-01-01.
     constexpr double UnixEpoch = 25569.0;
@@ -133,7 +133,7 @@ std::int64_t TSheetMusic::nowMs() const
         std::llround((staff.clock().now() - UnixEpoch) * static_cast<double>(platform::MsPerDay)));
 }
 
-void TSheetMusic::noteAsked()
+void PracticeRun::noteAsked()
 {
     askedAtMs_ = nowMs();
     // A wrong answer held down belongs to the question before.
@@ -141,7 +141,7 @@ void TSheetMusic::noteAsked()
     listeners_.announce(&practice::RunListener::questionAsked, asked);
 }
 
-void TSheetMusic::reportScored(std::int32_t i, bool answeredNow, bool right)
+void PracticeRun::reportScored(std::int32_t i, bool answeredNow, bool right)
 {
     if ((!onScored_ && listeners_.empty()) || i < 1 || i > MaxItems)
         return;
@@ -156,7 +156,7 @@ void TSheetMusic::reportScored(std::int32_t i, bool answeredNow, bool right)
         if (notation::containsPitch(pitches, p))
             q.questionPitches.push_back(p);
     for (int v = 1; v <= 2 && q.questionKind == 0; ++v) {
-        const SheetItem& s = items[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)];
+        const VoiceSlot& s = items[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)];
         if (s.kind() == practice::ItemKind::Interval) {
             q.questionKind = s.interval()->getKind();
         } else if (s.kind() == practice::ItemKind::Chord) {
@@ -181,12 +181,12 @@ void TSheetMusic::reportScored(std::int32_t i, bool answeredNow, bool right)
     listeners_.announce(&practice::RunListener::answerJudged, q);
 }
 
-bool TSheetMusic::lastQuestionAnswered() const
+bool PracticeRun::lastQuestionAnswered() const
 {
     return lastAnswered >= 1 && static_cast<std::uint32_t>(lastAnswered) == itemCount;
 }
 
-void TSheetMusic::questionKeysUp()
+void PracticeRun::questionKeysUp()
 {
     wrongLatched = false;
     if (!running_ || lastQuestionAnswered())
@@ -198,7 +198,7 @@ void TSheetMusic::questionKeysUp()
     setPointerMark(asked, PointerSprite);
 }
 
-void TSheetMusic::handOn()
+void PracticeRun::handOn()
 {
     answered = false;
     wrongLatched = false;
@@ -213,7 +213,7 @@ void TSheetMusic::handOn()
     setPointerMark(asked, PointerSprite);
 }
 
-void TSheetMusic::judge(std::int32_t i, bool right)
+void PracticeRun::judge(std::int32_t i, bool right)
 {
     answered = true;
     const bool unjudged = verdicts[static_cast<std::size_t>(i)] == practice::Verdict::None;
@@ -223,9 +223,9 @@ void TSheetMusic::judge(std::int32_t i, bool right)
     setPointerMark(i, right ? RightSprite : WrongSprite);
 }
 
-void TSheetMusic::handleMidiEvent(const midi::TMyMidiEvent& event)
+void PracticeRun::handleMidiEvent(const midi::MidiEvent& event)
 {
-    onGuiThread("TSheetMusic::handleMidiEvent");
+    onGuiThread("PracticeRun::handleMidiEvent");
     const std::uint8_t s = event.statusByte;
     const std::uint8_t n = event.dataByte1;
     const std::uint8_t v = event.dataByte2;
@@ -250,9 +250,9 @@ void TSheetMusic::handleMidiEvent(const midi::TMyMidiEvent& event)
         pressKey(n);
 }
 
-void TSheetMusic::releaseKey(std::uint8_t pitch)
+void PracticeRun::releaseKey(std::uint8_t pitch)
 {
-    onGuiThread("TSheetMusic::releaseKey");
+    onGuiThread("PracticeRun::releaseKey");
     // A key not held (its press came before the run, or was lost, or it was
     // let go as stuck) changes nothing.
     if (!keys_.held(pitch) || keys_.sourceOf(pitch) != practice::KeySource::Midi)
@@ -265,9 +265,9 @@ void TSheetMusic::releaseKey(std::uint8_t pitch)
         questionKeysUp();
 }
 
-void TSheetMusic::pressKey(std::uint8_t pitch)
+void PracticeRun::pressKey(std::uint8_t pitch)
 {
-    onGuiThread("TSheetMusic::pressKey");
+    onGuiThread("PracticeRun::pressKey");
     if (!practice::KeyboardState::isKey(pitch))
         return;
     // Another key going down lets go of any stuck one.
@@ -322,9 +322,9 @@ void TSheetMusic::pressKey(std::uint8_t pitch)
     }
 }
 
-void TSheetMusic::pressComputerKey(std::uint8_t pitch)
+void PracticeRun::pressComputerKey(std::uint8_t pitch)
 {
-    onGuiThread("TSheetMusic::pressComputerKey");
+    onGuiThread("PracticeRun::pressComputerKey");
     if (!practice::KeyboardState::isKey(pitch) || keys_.held(pitch))
         return;
     // Keys pressed while no question is asked are followed, but answer
@@ -345,9 +345,9 @@ void TSheetMusic::pressComputerKey(std::uint8_t pitch)
     }
 }
 
-void TSheetMusic::releaseComputerKey(std::uint8_t pitch)
+void PracticeRun::releaseComputerKey(std::uint8_t pitch)
 {
-    onGuiThread("TSheetMusic::releaseComputerKey");
+    onGuiThread("PracticeRun::releaseComputerKey");
     if (!keys_.held(pitch) || keys_.sourceOf(pitch) != practice::KeySource::ComputerKeyboard)
         return;
     keys_.release(pitch);
@@ -360,22 +360,22 @@ void TSheetMusic::releaseComputerKey(std::uint8_t pitch)
     computerKeysJudged_ = false;
 }
 
-notation::PitchSet TSheetMusic::questionPitches(std::int32_t i) const
+notation::PitchSet PracticeRun::questionPitches(std::int32_t i) const
 {
     notation::PitchSet all = 0;
     if (i < 1 || i > MaxItems)
         return all;
     for (int v = 1; v <= 2; ++v) {
-        const SheetItem& s = items[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)];
+        const VoiceSlot& s = items[static_cast<std::size_t>(v)][static_cast<std::size_t>(i)];
         if (s.onScreen)
             all |= s.pitchSet;
     }
     return all;
 }
 
-void TSheetMusic::answerItem(std::int32_t i, bool right)
+void PracticeRun::answerItem(std::int32_t i, bool right)
 {
-    onGuiThread("TSheetMusic::answerItem");
+    onGuiThread("PracticeRun::answerItem");
     // Only the question being asked, and only once: a question MIDI has
     // already judged waits for its keys to come up.
     if (!running_ || i < 1 || i != asked || answered ||
@@ -385,9 +385,9 @@ void TSheetMusic::answerItem(std::int32_t i, bool right)
     handOn();
 }
 
-bool TSheetMusic::questionAsked() const { return takesAnswers() && asked > 0; }
+bool PracticeRun::questionAsked() const { return takesAnswers() && asked > 0; }
 
-void TSheetMusic::answerPianoKeys(std::uint16_t pitchClasses, practice::AnswerInput input)
+void PracticeRun::answerPianoKeys(std::uint16_t pitchClasses, practice::AnswerInput input)
 {
     std::vector<int> keys;
     for (int pc = 0; pc < 12; ++pc)
@@ -396,9 +396,9 @@ void TSheetMusic::answerPianoKeys(std::uint16_t pitchClasses, practice::AnswerIn
     answerKeys(keys, input);
 }
 
-void TSheetMusic::answerKeys(std::span<const int> pitches, practice::AnswerInput input)
+void PracticeRun::answerKeys(std::span<const int> pitches, practice::AnswerInput input)
 {
-    onGuiThread("TSheetMusic::answerKeys");
+    onGuiThread("PracticeRun::answerKeys");
     if (!questionAsked())
         return;
     answerInput_ = input;
@@ -412,9 +412,9 @@ void TSheetMusic::answerKeys(std::span<const int> pitches, practice::AnswerInput
     answerItem(asked, right);
 }
 
-int TSheetMusic::askedNoteCount() const { return static_cast<int>(askedPitches().size()); }
+int PracticeRun::askedNoteCount() const { return static_cast<int>(askedPitches().size()); }
 
-std::vector<int> TSheetMusic::askedPitches() const
+std::vector<int> PracticeRun::askedPitches() const
 {
     std::vector<int> pitches;
     if (asked < 1 || asked > MaxItems)
@@ -426,7 +426,7 @@ std::vector<int> TSheetMusic::askedPitches() const
     return pitches;
 }
 
-std::uint16_t TSheetMusic::askedPitchClasses() const
+std::uint16_t PracticeRun::askedPitchClasses() const
 {
     if (asked < 1 || asked > MaxItems)
         return 0;
@@ -438,7 +438,7 @@ std::uint16_t TSheetMusic::askedPitchClasses() const
     return classes;
 }
 
-void TSheetMusic::scoreItem(std::int32_t i, bool right)
+void PracticeRun::scoreItem(std::int32_t i, bool right)
 {
     if (i < 1 || i > MaxItems)
         return;
@@ -455,7 +455,7 @@ void TSheetMusic::scoreItem(std::int32_t i, bool right)
         if ((clefSetting == practice::ClefSetting::Treble && voice != 1) ||
             (clefSetting == practice::ClefSetting::Bass && voice != 2))
             continue;
-        const SheetItem& s = items[static_cast<std::size_t>(voice)][static_cast<std::size_t>(i)];
+        const VoiceSlot& s = items[static_cast<std::size_t>(voice)][static_cast<std::size_t>(i)];
         if (!s.onScreen)
             continue;
         std::pair<std::int32_t, std::int32_t> item;
@@ -480,7 +480,7 @@ void TSheetMusic::scoreItem(std::int32_t i, bool right)
     }
 }
 
-void TSheetMusic::setPointerMark(std::int32_t i, std::int32_t sprite)
+void PracticeRun::setPointerMark(std::int32_t i, std::int32_t sprite)
 {
     if (i == -99 || i < 1)
         return;
@@ -500,7 +500,7 @@ void TSheetMusic::setPointerMark(std::int32_t i, std::int32_t sprite)
     }
 }
 
-void TSheetMusic::recordBestTime(std::int32_t seconds)
+void PracticeRun::recordBestTime(std::int32_t seconds)
 {
     if (!practice::keepsScores(exerciseKind))
         return;

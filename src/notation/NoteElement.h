@@ -5,7 +5,7 @@
 // clearing sprite slots, and the ledger-line rule.
 
 #include "gfx/Image32.h"
-#include "notation/uMusicalStaff.h"
+#include "notation/Staff.h"
 
 #include <span>
 #include <string>
@@ -49,7 +49,7 @@ struct NoteElement {
 
 // Creates the slot's layer with a copy of its sprite at (left, top).
 // Empty slots are left alone. The caller brackets the update.
-void drawSlot(const TMusicalStaff& staff, SpriteSlot& slot, bool visible);
+void drawSlot(const Staff& staff, SpriteSlot& slot, bool visible);
 // left -= dx, and the layer follows; its top stays where it is.
 void moveSlot(SpriteSlot& slot, float dx);
 void showSlot(SpriteSlot& slot);
@@ -57,7 +57,7 @@ void showSlot(SpriteSlot& slot);
 void freeSlot(SpriteSlot& slot);
 
 // The three pictures of each element, in drawing order.
-void drawElements(const TMusicalStaff& staff, std::span<NoteElement> elements, bool visible);
+void drawElements(const Staff& staff, std::span<NoteElement> elements, bool visible);
 void moveElements(std::span<NoteElement> elements, float dx);
 void showElements(std::span<NoteElement> elements);
 void freeElements(std::span<NoteElement> elements);
@@ -66,19 +66,17 @@ void freeElements(std::span<NoteElement> elements);
 // bracket with one change notification. Drawing stacks the elements in order
 // (head, then accidental) and the ledger last. clearItem frees every layer
 // the item still has and empties the ledger slot.
-void drawItem(const TMusicalStaff& staff, std::span<NoteElement> elements, SpriteSlot& ledger,
+void drawItem(const Staff& staff, std::span<NoteElement> elements, SpriteSlot& ledger,
               bool visible);
-void showItem(const TMusicalStaff& staff, std::span<NoteElement> elements, SpriteSlot& ledger);
-void moveItem(const TMusicalStaff& staff, std::span<NoteElement> elements, SpriteSlot& ledger,
-              float dx);
+void showItem(const Staff& staff, std::span<NoteElement> elements, SpriteSlot& ledger);
+void moveItem(const Staff& staff, std::span<NoteElement> elements, SpriteSlot& ledger, float dx);
 void clearItem(std::span<NoteElement> elements, SpriteSlot& ledger);
 
 // Ledger lines for an item on staff `clef` whose highest head stands at root
 // position `highest` and lowest at `lowest`: fills `ledger` (sprite 35..37,
 // top from LedgerTops, x = ledgerLeft) or leaves it empty when the item
 // stays within the staff.
-void placeLedger(const TMusicalStaff& staff, int clef, float highest, float lowest,
-                 SpriteSlot& ledger);
+void placeLedger(const Staff& staff, int clef, float highest, float lowest, SpriteSlot& ledger);
 
 // Accidental sprites beyond flat, sharp and natural.
 constexpr int DoubleFlatSprite = 32;
@@ -88,8 +86,8 @@ constexpr int DoubleSharpSprite = 34;
 // Places an accidental beside its head: below the head's top by the sign's
 // drop (stem-up terms), in the accidental column of the stem direction and
 // head side; a double flat 5 px and a triple flat 10 px further left.
-void placeAccidental(const TMusicalStaff& staff, const SpriteSlot& head, bool shifted,
-                     bool upsideDown, SpriteSlot& accidental);
+void placeAccidental(const Staff& staff, const SpriteSlot& head, bool shifted, bool upsideDown,
+                     SpriteSlot& accidental);
 
 // Writes " [value] " the way the diagnostic texts list values; floats in
 // their shortest form (95, 262.5).
