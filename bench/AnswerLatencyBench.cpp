@@ -11,7 +11,7 @@
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/Recorders.h"
 #include "resources/SpritePack.h"
-#include "shell/uPiano.h"
+#include "shell/PianoPicture.h"
 
 #include <QCoreApplication>
 
@@ -104,7 +104,7 @@ void BM_PianoReleaseToRightMark(benchmark::State& state)
     ScaleRun run("tessaly-piano-bench");
     engine::PracticeRun& session = *run.session;
     gfx::Image32 pianoImage;
-    shell::TPiano piano(pianoImage, ScaleRun::pack().imgVorlanta);
+    shell::PianoPicture piano(pianoImage, ScaleRun::pack().imgVorlanta);
 
     // Middle of the C key in the second octave, on the white part.
     constexpr int X = 150;
@@ -113,11 +113,11 @@ void BM_PianoReleaseToRightMark(benchmark::State& state)
     gfx::Bitmap32 picture;
     for (auto _ : state) {
         state.PauseTiming();
-        piano.imgPianoMouseDown(session, X, Y);
+        piano.press(session, X, Y);
         state.ResumeTiming();
 
         const auto start = Clock::now();
-        piano.imgPianoMouseUp(session, X, Y);
+        piano.release(session, X, Y);
         run.image.compose(picture);
         const auto end = Clock::now();
         if (session.pointerMarkOf(1).spriteIndex != engine::RightSprite) {

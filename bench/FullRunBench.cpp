@@ -10,7 +10,7 @@
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/Recorders.h"
 #include "shell/ImageView.h"
-#include "shell/uMain.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -88,7 +88,7 @@ struct ShownWindow {
     platform::midi::LoopbackMidiService midi;
     platform::qt::QtNotifyTargets targets;
     platform::testing::RecordingMessageBoxes messages, startupMessages;
-    std::unique_ptr<shell::TfMain> window;
+    std::unique_ptr<shell::MainWindow> window;
 };
 
 void BM_HundredNoteRun(benchmark::State& state)
@@ -100,17 +100,17 @@ void BM_HundredNoteRun(benchmark::State& state)
         if (!shown.open(state, folder))
             break;
         platform::testing::FakeClock& clock = shown.clock;
-        std::unique_ptr<shell::TfMain>& window = shown.window;
+        std::unique_ptr<shell::MainWindow>& window = shown.window;
         state.ResumeTiming();
 
         const double cpuBefore = cpuSeconds();
-        QTest::mouseClick(window->bStart, Qt::LeftButton);
-        engine::PracticeRun& sheet = *window->vars.sheetMusic;
+        QTest::mouseClick(window->controls().startButton, Qt::LeftButton);
+        engine::PracticeRun& sheet = *window->objects().sheetMusic;
         int answered = 0;
         int lastAsked = -1;
-        for (int t = 0; t < 20'000 && window->bStart->text() != "Start"; ++t) {
+        for (int t = 0; t < 20'000 && window->controls().startButton->text() != "Start"; ++t) {
             clock.advanceMs(1000);
-            window->ThreadedTimerTimer();
+            window->tick();
             if (sheet.running() && sheet.askedQuestion() > 0 &&
                 sheet.askedQuestion() != lastAsked) {
                 lastAsked = sheet.askedQuestion();
@@ -123,8 +123,8 @@ void BM_HundredNoteRun(benchmark::State& state)
                 if (pitch < 0)
                     continue;
                 const QPoint at = keyFor(pitch % 12);
-                QTest::mousePress(window->imgPiano, Qt::LeftButton, {}, at);
-                QTest::mouseRelease(window->imgPiano, Qt::LeftButton, {}, at);
+                QTest::mousePress(window->controls().pianoView, Qt::LeftButton, {}, at);
+                QTest::mouseRelease(window->controls().pianoView, Qt::LeftButton, {}, at);
                 ++answered;
             }
         }
@@ -160,13 +160,13 @@ void BM_TicksDuringAMidiFlood(benchmark::State& state)
         if (!shown.open(state, folder))
             break;
         platform::midi::LoopbackMidiService& midi = shown.midi;
-        std::unique_ptr<shell::TfMain>& window = shown.window;
+        std::unique_ptr<shell::MainWindow>& window = shown.window;
         int ticks = 0;
-        window->ThreadedTimer.setOnTimer([&] {
+        window->runTimer().setOnTimer([&] {
             ++ticks;
-            window->ThreadedTimerTimer();
+            window->tick();
         });
-        QTest::mouseClick(window->bStart, Qt::LeftButton);
+        QTest::mouseClick(window->controls().startButton, Qt::LeftButton);
         std::vector<std::uint8_t> burst;
         for (int k = 0; k < PairsPerBurst; ++k) {
             const auto pitch = static_cast<std::uint8_t>(36 + (k * 7) % 60);
@@ -193,7 +193,7 @@ void BM_TicksDuringAMidiFlood(benchmark::State& state)
         state.counters["ticks"] = ticks;
         state.counters["ticks_per_s"] = static_cast<double>(ticks) / seconds;
         state.counters["messages"] = static_cast<double>(bursts) * 2 * PairsPerBurst;
-        window->ThreadedTimer.setEnabled(false);
+        window->runTimer().setEnabled(false);
         midi.flush(0);
         window.reset();
         fs::remove_all(folder);

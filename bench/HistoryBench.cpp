@@ -7,7 +7,7 @@
 #include "history/History.h"
 #include "platform/testing/Recorders.h"
 #include "practice/RunSettings.h"
-#include "shell/uMain.h"
+#include "shell/HistoryBridge.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,9 +15,9 @@
 #include "platform/qt/QtNotifyTarget.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/Recorders.h"
+#include "shell/MainWindow.h"
 #include "shell/MidiMonitor.h"
 #include "shell/MidiPanel.h"
-#include "shell/uMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -136,7 +136,7 @@ void BM_FloodWithTheMonitorOpen(benchmark::State& state)
         platform::midi::LoopbackMidiService midi({{"Loopback Keys"}});
         platform::qt::QtNotifyTargets targets;
         platform::testing::RecordingMessageBoxes messages, startupMessages;
-        std::unique_ptr<shell::TfMain> window = shell::createMainWindow(
+        std::unique_ptr<shell::MainWindow> window = shell::createMainWindow(
             {clock, midi, targets, &messages, folder, [](const std::string&) { return true; }},
             startupMessages);
         if (!window) {
@@ -148,16 +148,16 @@ void BM_FloodWithTheMonitorOpen(benchmark::State& state)
             state.SkipWithError("the main window was not shown");
             break;
         }
-        engine::PracticeRun& sheet = *window->vars.sheetMusic;
-        QTest::mouseClick(window->midiPanel->monitor, Qt::LeftButton);
-        shell::MidiMonitor& monitor = *window->midiMonitor;
+        engine::PracticeRun& sheet = *window->objects().sheetMusic;
+        QTest::mouseClick(window->controls().midiPanel->monitor, Qt::LeftButton);
+        shell::MidiMonitor& monitor = *window->midiMonitor();
         monitor.realTime->setChecked(realTimeShown);
         int overflows = 0;
         sheet.midiInput().setOnOverflow([&](midi::MidiInput& sender) {
             ++overflows;
             sheet.midiInputOverflowed(sender);
         });
-        QTest::mouseClick(window->bStart, Qt::LeftButton);
+        QTest::mouseClick(window->controls().startButton, Qt::LeftButton);
         state.ResumeTiming();
 
         // The flood is fed from the GUI thread, as the service wants, by a
@@ -268,7 +268,7 @@ void BM_FloodWithTheMonitorOpen(benchmark::State& state)
         state.counters["still_running"] = sheet.running() ? 1 : 0;
         state.counters["lines_shown"] = monitor.lines->document()->blockCount();
         state.counters["skipped"] = static_cast<double>(monitor.skippedCount());
-        window->ThreadedTimer.setEnabled(false);
+        window->runTimer().setEnabled(false);
         window.reset();
         fs::remove_all(folder);
         state.ResumeTiming();

@@ -11,7 +11,7 @@
 #include "platform/midi/LoopbackMidiService.h"
 #include "platform/qt/QtNotifyTarget.h"
 #include "platform/testing/Recorders.h"
-#include "shell/uMain.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -59,7 +59,7 @@ int runChild(int argc, char** argv, const fs::path& folder)
     platform::midi::LoopbackMidiService midi;
     platform::qt::QtNotifyTargets targets;
     platform::testing::RecordingMessageBoxes messages, startupMessages;
-    std::unique_ptr<shell::TfMain> window = shell::createMainWindow(
+    std::unique_ptr<shell::MainWindow> window = shell::createMainWindow(
         {clock, midi, targets, &messages, folder, [](const std::string&) { return true; }},
         startupMessages);
     if (!window)

@@ -1,10 +1,10 @@
-// How late the run timer's ticks come: the real TThreadedTimer on a Qt event
+// How late the run timer's ticks come: the real RunTimer on a Qt event
 // loop, at the slowest-but-one (125 ms) and the fastest (50 ms) interval.
 // A tick is due one interval after the previous tick's handler returned (the
 // timer waits after the tick); its lateness is how much later the handler
 // starts. Reported as the median and the 99th percentile, in milliseconds.
 
-#include "shell/ThreadedTimer.h"
+#include "shell/RunTimer.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -30,7 +30,7 @@ void BM_TimerLateness(benchmark::State& state)
     std::vector<double> lateness;
     for (auto _ : state) {
         lateness.clear();
-        shell::TThreadedTimer timer;
+        shell::RunTimer timer;
         QEventLoop loop;
         Clock::time_point due;
         timer.setInterval(interval);

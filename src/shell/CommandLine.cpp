@@ -1,12 +1,16 @@
 #include "shell/CommandLine.h"
 
-#include "shell/uVariables.h"
+#include "shell/ProgramInfo.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 namespace shell {
 
 namespace {
+
+// The command line's texts, for translating.
+QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
 template <typename Values, typename Name> std::string listOf(const Values& values, Name name)
 {
@@ -45,7 +49,10 @@ CommandLine wrong(const std::string& message)
     CommandLine c;
     c.run = false;
     c.exitCode = 2;
-    c.error = "tessaly-notes: " + message + "\nTry 'tessaly-notes --help' for more.\n";
+    c.error = QCoreApplication::translate(
+                  "shell::CommandLine", "tessaly-notes: %1\nTry 'tessaly-notes --help' for more.\n")
+                  .arg(fromStd(message))
+                  .toStdString();
     return c;
 }
 
@@ -65,25 +72,29 @@ engine::PracticeChoice StartChoice::over(engine::PracticeChoice remembered) cons
 CommandLine readCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("A trainer for reading music: questions scroll across a grand staff and "
-                       "you answer on the piano picture, the computer keyboard or a MIDI "
-                       "keyboard."));
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "shell::CommandLine",
+        "A trainer for reading music: questions scroll across a grand staff and you "
+        "answer on the piano picture, the computer keyboard or a MIDI "
+        "keyboard."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption exerciseOption(
         QStringLiteral("exercise"),
-        QString::fromStdString("The exercise to practise: " + exercises() + "."),
+        QCoreApplication::translate("shell::CommandLine", "The exercise to practise: %1.")
+            .arg(fromStd(exercises())),
         QStringLiteral("KIND"));
     const QCommandLineOption keyOption(
         QStringList{QStringLiteral("key")},
-        QString::fromStdString("The major key, by its tonic: " + keys() +
-                               " (a sharp names its flat: F# is Gb). Minor scales use the "
-                               "relative minor."),
+        QCoreApplication::translate(
+            "shell::CommandLine", "The major key, by its tonic: %1 (a sharp names its flat: F# is "
+                                  "Gb). Minor scales use the relative minor.")
+            .arg(fromStd(keys())),
         QStringLiteral("KEY"));
-    const QCommandLineOption staffOption(QStringLiteral("staff"),
-                                         QString::fromStdString("The staff: " + staves() + "."),
-                                         QStringLiteral("STAFF"));
+    const QCommandLineOption staffOption(
+        QStringLiteral("staff"),
+        QCoreApplication::translate("shell::CommandLine", "The staff: %1.").arg(fromStd(staves())),
+        QStringLiteral("STAFF"));
     parser.addOption(exerciseOption);
     parser.addOption(keyOption);
     parser.addOption(staffOption);
@@ -136,25 +147,35 @@ CommandLine readCommandLine(const QStringList& arguments)
         return result;
     }
     if (!parser.positionalArguments().isEmpty())
-        return wrong("unexpected argument '" + parser.positionalArguments().first().toStdString() +
-                     "'");
+        return wrong(QCoreApplication::translate("shell::CommandLine", "unexpected argument '%1'")
+                         .arg(parser.positionalArguments().first())
+                         .toStdString());
     if (parser.isSet(exerciseOption)) {
         const std::string value = parser.value(exerciseOption).toStdString();
         result.choice.kind = engine::exerciseFromId(value);
         if (!result.choice.kind)
-            return wrong("unknown exercise '" + value + "'; the exercises are: " + exercises());
+            return wrong(QCoreApplication::translate("shell::CommandLine",
+                                                     "unknown exercise '%1'; the exercises are: %2")
+                             .arg(fromStd(value), fromStd(exercises()))
+                             .toStdString());
     }
     if (parser.isSet(keyOption)) {
         const std::string value = parser.value(keyOption).toStdString();
         result.choice.key = engine::keyFromId(value);
         if (!result.choice.key)
-            return wrong("unknown key '" + value + "'; the keys are: " + keys());
+            return wrong(QCoreApplication::translate("shell::CommandLine",
+                                                     "unknown key '%1'; the keys are: %2")
+                             .arg(fromStd(value), fromStd(keys()))
+                             .toStdString());
     }
     if (parser.isSet(staffOption)) {
         const std::string value = parser.value(staffOption).toStdString();
         result.choice.clef = engine::staffFromId(value);
         if (!result.choice.clef)
-            return wrong("unknown staff '" + value + "'; the staves are: " + staves());
+            return wrong(QCoreApplication::translate("shell::CommandLine",
+                                                     "unknown staff '%1'; the staves are: %2")
+                             .arg(fromStd(value), fromStd(staves()))
+                             .toStdString());
     }
     return result;
 }

@@ -147,10 +147,10 @@ void FitButton::paintEvent(QPaintEvent*)
 
 // --- Making controls ----------------------------------------------------------------
 
-QPushButton* makeButton(QWidget* parent, const char* caption, int left, int top, int width,
+QPushButton* makeButton(QWidget* parent, const QString& caption, int left, int top, int width,
                         int height)
 {
-    auto* button = new FitButton(QString::fromUtf8(caption), parent);
+    auto* button = new FitButton(caption, parent);
     // Said outright: under a skin a control made later does not inherit it.
     button->setFont(parent->font());
     button->setGeometry(left, top, width, height);
@@ -166,10 +166,10 @@ QPushButton* makeButton(QWidget* parent, const char* caption, int left, int top,
     return button;
 }
 
-QLabel* makeLabel(QWidget* parent, const char* text, int left, int top, int width, int height,
+QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top, int width, int height,
                   const QFont& font)
 {
-    auto* label = new FitLabel(QString::fromUtf8(text), parent);
+    auto* label = new FitLabel(text, parent);
     label->setFont(font);
     label->setGeometry(left, top, width, std::max(height, QFontMetrics(font).height()));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

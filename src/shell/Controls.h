@@ -63,13 +63,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-QPushButton* makeButton(QWidget* parent, const char* caption, int left, int top, int width,
+QPushButton* makeButton(QWidget* parent, const QString& caption, int left, int top, int width,
                         int height);
 
 // Text from the top-left corner, a FitLabel. A label may be wider than
 // designed, so that the texts the program puts in later fit; it is made at
 // least one line of its font high.
-QLabel* makeLabel(QWidget* parent, const char* text, int left, int top, int width, int height,
+QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top, int width, int height,
                   const QFont& font);
 
 // A raised panel that fills its background.

@@ -3,31 +3,35 @@
 #include "shell/Controls.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QShowEvent>
 
 namespace shell {
 
-TEmbeddedWindow::TEmbeddedWindow(QWidget& main) { embedIn(*this, main); }
+EmbeddedWindow::EmbeddedWindow(QWidget& main) { embedIn(*this, main); }
 
-void TEmbeddedWindow::FormClose() { hide(); }
+void EmbeddedWindow::makeCloseButton(int left, int top, int width, int height)
+{
+    closeButton_ = makeButton(this, tr("Close"), left, top, width, height);
+    connect(closeButton_, &QPushButton::clicked, this, [this] { close(); });
+}
 
-void TEmbeddedWindow::bCloseClick() { close(); }
-
-void TEmbeddedWindow::showEvent(QShowEvent* event)
+void EmbeddedWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return; // the program coming back from being minimised
     raise();
-    FormShow();
-    if (bClose != nullptr)
-        bClose->setFocus();
+    aboutToShow();
+    if (closeButton_ != nullptr)
+        closeButton_->setFocus();
 }
 
-void TEmbeddedWindow::closeEvent(QCloseEvent* event)
+void EmbeddedWindow::closeEvent(QCloseEvent* event)
 {
-    FormClose();
+    // Hidden, not destroyed: the window stays alive for the next showing.
+    hide();
     QWidget::closeEvent(event);
 }
 

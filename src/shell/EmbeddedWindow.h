@@ -9,24 +9,28 @@ class QPushButton;
 
 namespace shell {
 
-class TEmbeddedWindow : public QWidget {
+class EmbeddedWindow : public QWidget {
     Q_OBJECT
 
 public:
     // Embeds itself in `main`, hidden.
-    explicit TEmbeddedWindow(QWidget& main);
+    explicit EmbeddedWindow(QWidget& main);
 
-    // Every showing, with the window already on top.
-    virtual void FormShow() = 0;
-    // Hides the window; it stays alive for the next showing.
-    void FormClose();
-    void bCloseClick();
-
-    QPushButton* bClose = nullptr; // made by the window, which places it
+    // The button that closes the window; null until the window made it.
+    QPushButton* closeButton() const { return closeButton_; }
 
 protected:
+    // Every showing, with the window already on top.
+    virtual void aboutToShow() = 0;
+    // Makes the button that closes the window (hides it; it stays alive
+    // for the next showing) at the place the window's design gives.
+    void makeCloseButton(int left, int top, int width, int height);
+
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    QPushButton* closeButton_ = nullptr;
 };
 
 } // namespace shell

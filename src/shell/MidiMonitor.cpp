@@ -35,7 +35,7 @@ MidiMonitor::MidiMonitor(QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("midiMonitorWindow"));
-    setWindowTitle(QStringLiteral("MIDI monitor"));
+    setWindowTitle(tr("MIDI monitor"));
     // It is looked at while the keys of the computer keyboard play the run
     // in the main window.
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -50,7 +50,7 @@ MidiMonitor::MidiMonitor(QWidget* parent)
     lines->setLineWrapMode(QPlainTextEdit::NoWrap);
     lines->setMaximumBlockCount(static_cast<int>(engine::MidiPorts::MonitorLines));
     lines->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    lines->setPlaceholderText(QStringLiteral("Play a key: each message shows here as it arrives."));
+    lines->setPlaceholderText(tr("Play a key: each message shows here as it arrives."));
     layout->addWidget(lines, 1);
     // On a line of its own: a count growing in a flood never widens the
     // window, nor lays the lines out again.
@@ -60,10 +60,10 @@ MidiMonitor::MidiMonitor(QWidget* parent)
     skipped->hide();
     layout->addWidget(skipped);
     auto* row = new QHBoxLayout;
-    realTime = new QCheckBox(QStringLiteral("Show clock and active sensing"), this);
+    realTime = new QCheckBox(tr("Show clock and active sensing"), this);
     row->addWidget(realTime);
     row->addStretch(1);
-    clear = new QPushButton(QStringLiteral("Clear"), this);
+    clear = new QPushButton(tr("Clear"), this);
     row->addWidget(clear);
     layout->addLayout(row);
 
@@ -95,20 +95,20 @@ void MidiMonitor::showAll(const engine::MidiPorts& ports)
     QString text;
     switch (ports.status()) {
     case engine::MidiStatus::Connected:
-        text = QStringLiteral("Listening to %1").arg(QString::fromStdString(ports.statusPort()));
+        text = tr("Listening to %1").arg(QString::fromStdString(ports.statusPort()));
         break;
     case engine::MidiStatus::Disconnected:
-        text = QStringLiteral("%1 is disconnected").arg(QString::fromStdString(ports.statusPort()));
+        text = tr("%1 is disconnected").arg(QString::fromStdString(ports.statusPort()));
         break;
     default:
-        text = QStringLiteral("No keyboard open");
+        text = tr("No keyboard open");
         break;
     }
     if (!ports.virtualPorts().empty()) {
         QStringList drivers;
         for (const std::string& d : ports.virtualPorts())
             drivers << QString::fromStdString(d);
-        text += QStringLiteral("; other programs can play into \"%1\" (%2)")
+        text += tr("; other programs can play into \"%1\" (%2)")
                     .arg(QString::fromLatin1(engine::VirtualPortName), drivers.join(", "));
     }
     listening->setText(text + QStringLiteral("."));
@@ -165,7 +165,7 @@ void MidiMonitor::showSkipped()
 {
     skipped->setVisible(skipped_ > 0);
     if (skipped_ > 0)
-        skipped->setText(QStringLiteral("%1 messages not shown: they came too fast")
+        skipped->setText(tr("%1 messages not shown: they came too fast")
                              .arg(QLocale().toString(static_cast<qulonglong>(skipped_))));
 }
 

@@ -31,15 +31,15 @@ QString midiStatusText(const engine::MidiPorts& ports)
 {
     switch (ports.status()) {
     case engine::MidiStatus::Connected:
-        return QStringLiteral("Connected");
+        return MidiPanel::tr("Connected");
     case engine::MidiStatus::Disconnected:
-        return QStringLiteral("Disconnected: waiting for it");
+        return MidiPanel::tr("Disconnected: waiting for it");
     case engine::MidiStatus::NoPorts:
-        return QStringLiteral("Mouse and keys still answer");
+        return MidiPanel::tr("Mouse and keys still answer");
     case engine::MidiStatus::NotListening:
-        return QStringLiteral("Not listening to a keyboard");
+        return MidiPanel::tr("Not listening to a keyboard");
     case engine::MidiStatus::Failed:
-        return QStringLiteral("Would not open: ") + text(ports.errorText());
+        return MidiPanel::tr("Would not open: %1").arg(text(ports.errorText()));
     }
     return {};
 }
@@ -51,7 +51,7 @@ MidiPanel::MidiPanel(QWidget* parent)
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     resize(Width, Height);
     const QFont font = uiFont(9);
-    makeLabel(this, "MIDI", 8, 10, 36, 16, font);
+    makeLabel(this, tr("MIDI"), 8, 10, 36, 16, font);
     device = new QComboBox(this);
     device->setObjectName(QStringLiteral("midiDevice"));
     device->setGeometry(44, 6, 200, 24);
@@ -60,18 +60,18 @@ MidiPanel::MidiPanel(QWidget* parent)
     // afterwards (a piano key of the computer keyboard between runs) would
     // choose another port. Tab still reaches it.
     device->setFocusPolicy(Qt::TabFocus);
-    device->setToolTip(QStringLiteral("The keyboard to listen to. Other programs can also play "
-                                      "into this program's own port, \"%1\".")
+    device->setToolTip(tr("The keyboard to listen to. Other programs can also play into this "
+                          "program's own port, \"%1\".")
                            .arg(QString::fromLatin1(engine::VirtualPortName)));
     light = new QLabel(this);
     light->setObjectName(QStringLiteral("midiLight"));
     light->setGeometry(252, 12, 12, 12);
-    light->setToolTip(QStringLiteral("Blinks on every MIDI message but clock and active sensing"));
-    status = makeLabel(this, "", 272, 10, 168, 16, font);
+    light->setToolTip(tr("Blinks on every MIDI message but clock and active sensing"));
+    status = makeLabel(this, QString(), 272, 10, 168, 16, font);
     status->setObjectName(QStringLiteral("midiStatus"));
-    monitor = makeButton(this, "Monitor...", 446, 6, 78, 24);
+    monitor = makeButton(this, tr("Monitor..."), 446, 6, 78, 24);
     monitor->setObjectName(QStringLiteral("midiMonitor"));
-    monitor->setToolTip(QStringLiteral("Lists the MIDI messages as they arrive"));
+    monitor->setToolTip(tr("Lists the MIDI messages as they arrive"));
 
     lightOff_ = new QTimer(this);
     lightOff_->setSingleShot(true);
@@ -105,15 +105,15 @@ void MidiPanel::showPorts(const engine::MidiPorts& ports)
     // The keyboard waited for stays in the list, marked, so the player sees
     // what the program listens for.
     if (ports.status() == engine::MidiStatus::Disconnected && !listed(about)) {
-        device->addItem(text(about) + QStringLiteral(" (disconnected)"));
+        device->addItem(tr("%1 (disconnected)").arg(text(about)));
         device->setItemData(device->count() - 1, PortEntry, EntryRole);
         device->setItemData(device->count() - 1, text(about), PortRole);
     }
     if (ports.status() == engine::MidiStatus::NoPorts) {
-        device->addItem(QStringLiteral("No MIDI keyboard found"));
+        device->addItem(tr("No MIDI keyboard found"));
         device->setItemData(device->count() - 1, NothingEntry, EntryRole);
     }
-    device->addItem(QStringLiteral("None"));
+    device->addItem(tr("None"));
     device->setItemData(device->count() - 1, NoneEntry, EntryRole);
 
     int current = device->count() - 1; // None

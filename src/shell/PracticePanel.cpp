@@ -80,36 +80,37 @@ PracticePanel::PracticePanel(QWidget* parent)
 void PracticePanel::build()
 {
     const QFont font = uiFont(9);
-    makeLabel(this, "Exercise", Margin, 12, FieldLeft - Margin, 16, font);
+    makeLabel(this, tr("Exercise"), Margin, 12, FieldLeft - Margin, 16, font);
     exercise = makeCombo(this, "exercise", 8);
     for (const practice::ExerciseKind kind : engine::AllExercises)
         exercise->addItem(text(engine::exerciseName(kind)));
-    makeLabel(this, "Key", Margin, 42, FieldLeft - Margin, 16, font);
+    makeLabel(this, tr("Key"), Margin, 42, FieldLeft - Margin, 16, font);
     key = makeCombo(this, "key", 38);
     for (std::int32_t k = 0; k < notation::SignatureCount; ++k)
         key->addItem(QString()); // named by nameKeys(), for the exercise shown
-    makeLabel(this, "Staff", Margin, 72, FieldLeft - Margin, 16, font);
+    makeLabel(this, tr("Staff"), Margin, 72, FieldLeft - Margin, 16, font);
     staff = makeCombo(this, "staff", 68);
     for (int c = 0; c < 3; ++c)
         staff->addItem(text(engine::staffName(static_cast<practice::ClefSetting>(c))));
 
-    intervalsTitle = makeLabel(this, "Intervals", Margin, 102, 80, 16, font);
+    intervalsTitle = makeLabel(this, tr("Intervals"), Margin, 102, 80, 16, font);
     intervals = makeList(this, "intervals", notation::IntervalNames, notation::IntervalKindCount);
-    intervalsAll = makeButton(this, "All", 0, 98, 40, 20);
-    intervalsNone = makeButton(this, "None", 0, 98, 44, 20);
-    chordsTitle = makeLabel(this, "Chords", Margin, 102, 80, 16, font);
+    intervalsAll = makeButton(this, tr("All"), 0, 98, 40, 20);
+    intervalsNone = makeButton(this, tr("None"), 0, 98, 44, 20);
+    chordsTitle = makeLabel(this, tr("Chords"), Margin, 102, 80, 16, font);
     chords = makeList(this, "chords", notation::ChordNames, notation::ChordKindCount);
-    chordsAll = makeButton(this, "All", 0, 98, 40, 20);
-    chordsNone = makeButton(this, "None", 0, 98, 44, 20);
+    chordsAll = makeButton(this, tr("All"), 0, 98, 40, 20);
+    chordsNone = makeButton(this, tr("None"), 0, 98, 44, 20);
 
-    progressionTitle = makeLabel(this, "Progression", Margin, 102, FieldLeft - Margin, 16, font);
+    progressionTitle =
+        makeLabel(this, tr("Progression"), Margin, 102, FieldLeft - Margin, 16, font);
     progression = makeCombo(this, "progression", 98);
     for (int p = 1; p <= practice::ProgressionCount; ++p)
         progression->addItem(QString::fromStdString(engine::progressionName(p)));
-    octavesTitle = makeLabel(this, "Length", Margin, 102, FieldLeft - Margin, 16, font);
+    octavesTitle = makeLabel(this, tr("Length"), Margin, 102, FieldLeft - Margin, 16, font);
     octaves = makeCombo(this, "octaves", 98);
-    octaves->addItem(QStringLiteral("One octave"));
-    octaves->addItem(QStringLiteral("Two octaves"));
+    octaves->addItem(tr("One octave"));
+    octaves->addItem(tr("Two octaves"));
 
     const auto onChange = [this] {
         if (!showing_)

@@ -11,6 +11,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -65,11 +66,16 @@ double palenessOf(const Figures& f)
     return std::clamp((f.medianMs - FastMs) / (SlowMs - FastMs), 0.0, 1.0) * MostPale;
 }
 
-QString secondsText(double ms) { return QString::number(ms / 1000.0, 'f', 1) + " s"; }
+QString secondsText(double ms)
+{
+    return QCoreApplication::translate("shell::ProgressWindow", "%1 s")
+        .arg(QString::number(ms / 1000.0, 'f', 1));
+}
 
 QString percentText(const Figures& f)
 {
-    return QString::number(std::lround(f.accuracy() * 100)) + " %";
+    return QCoreApplication::translate("shell::ProgressWindow", "%1 %")
+        .arg(QString::number(std::lround(f.accuracy() * 100)));
 }
 
 // The x of a day on the charts: its number.
@@ -120,10 +126,14 @@ QColor heatColour(const Figures& f)
 QString figuresText(const QString& name, const Figures& f)
 {
     if (f.asked == 0)
-        return name + ": never asked";
-    QString text = name + ": " + QString::number(f.right) + " of " + QString::number(f.asked) +
-                   " right (" + percentText(f) + ")";
-    return text + (f.hasMedian() ? ", median " + secondsText(f.medianMs) : ", never answered");
+        return QCoreApplication::translate("shell::ProgressWindow", "%1: never asked").arg(name);
+    const QString text =
+        QCoreApplication::translate("shell::ProgressWindow", "%1: %2 of %3 right (%4)")
+            .arg(name, QString::number(f.right), QString::number(f.asked), percentText(f));
+    return text + (f.hasMedian()
+                       ? QCoreApplication::translate("shell::ProgressWindow", ", median %1")
+                             .arg(secondsText(f.medianMs))
+                       : QCoreApplication::translate("shell::ProgressWindow", ", never answered"));
 }
 
 SpelledPitch spellPitch(std::int32_t key, int pitch)
@@ -358,9 +368,11 @@ void NoteHeatMap::paintEvent(QPaintEvent*)
         painter.drawImage(QPoint(SystemLeft + 4, BassTopLineY - ClefAbove), bassClef_);
     } else {
         painter.drawText(QRect(SystemLeft + 2, TrebleTopLineY, Left - SystemLeft - 6, 8 * StepPx),
-                         Qt::AlignCenter, QStringLiteral("Treble"));
+                         Qt::AlignCenter,
+                         QCoreApplication::translate("shell::ProgressWindow", "Treble"));
         painter.drawText(QRect(SystemLeft + 2, BassTopLineY, Left - SystemLeft - 6, 8 * StepPx),
-                         Qt::AlignCenter, QStringLiteral("Bass"));
+                         Qt::AlignCenter,
+                         QCoreApplication::translate("shell::ProgressWindow", "Bass"));
     }
 
     QFont signs = font();
@@ -423,7 +435,8 @@ void NoteHeatMap::paintEvent(QPaintEvent*)
         hue.setColorAt(i / 4.0, accuracyColour(i / 4.0));
     painter.setBrush(hue);
     painter.drawRect(Left, LegendTop, 160, 12);
-    painter.drawText(Left, LegendTop + 26, QStringLiteral("0 % right"));
+    painter.drawText(Left, LegendTop + 26,
+                     QCoreApplication::translate("shell::ProgressWindow", "0 % right"));
     painter.drawText(Left + 118, LegendTop + 26, QStringLiteral("100 %"));
     int x = Left + 190;
     for (const double ms : {FastMs, 3000.0, SlowMs}) {
@@ -433,13 +446,16 @@ void NoteHeatMap::paintEvent(QPaintEvent*)
         painter.setBrush(heatColour(f));
         painter.drawRect(x, LegendTop, 24, 12);
         painter.drawText(x - 4, LegendTop + 26,
-                         ms == SlowMs ? QStringLiteral("5 s+") : secondsText(ms));
+                         ms == SlowMs ? QCoreApplication::translate("shell::ProgressWindow", "5 s+")
+                                      : secondsText(ms));
         x += 44;
     }
-    painter.drawText(x, LegendTop + 10, QStringLiteral("slower = paler"));
+    painter.drawText(x, LegendTop + 10,
+                     QCoreApplication::translate("shell::ProgressWindow", "slower = paler"));
     painter.setBrush(NeverAskedColour);
     painter.drawRect(x, LegendTop + 16, 24, 12);
-    painter.drawText(x + 30, LegendTop + 26, QStringLiteral("never asked"));
+    painter.drawText(x + 30, LegendTop + 26,
+                     QCoreApplication::translate("shell::ProgressWindow", "never asked"));
 }
 
 // --- The charts' day axis ------------------------------------------------------
@@ -516,11 +532,11 @@ QString rangeText(std::int64_t firstDay, std::int64_t lastDay)
 
 namespace {
 
-QChartView* makeChart(QWidget* parent, const char* name, const char* title, QLineSeries*& series,
-                      const char* unit, const char* labelFormat)
+QChartView* makeChart(QWidget* parent, const char* name, const QString& title, QLineSeries*& series,
+                      const QString& unit, const char* labelFormat)
 {
     auto* chart = new QChart();
-    chart->setTitle(QString::fromUtf8(title));
+    chart->setTitle(title);
     chart->legend()->hide();
     series = new QLineSeries(chart);
     series->setPointsVisible(true);
@@ -529,7 +545,7 @@ QChartView* makeChart(QWidget* parent, const char* name, const char* title, QLin
     auto* x = new QCategoryAxis(chart);
     x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     auto* y = new QValueAxis(chart);
-    y->setTitleText(QString::fromUtf8(unit));
+    y->setTitleText(unit);
     y->setLabelFormat(QString::fromUtf8(labelFormat));
     QFont labels = x->labelsFont();
     labels.setPixelSize(10);
@@ -590,11 +606,11 @@ ProgressWindow::ProgressWindow(QWidget* parent, const history::HistoryStore& sto
       messages_(messages),
       nowMs_(std::move(nowMs))
 {
-    setObjectName(QStringLiteral("fProgress"));
-    setWindowTitle(QStringLiteral("Progress"));
+    setObjectName(QStringLiteral("progressWindow"));
+    setWindowTitle(tr("Progress"));
     chooseSaveFile = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Export the history"), suggested,
-                                            QStringLiteral("CSV files (*.csv)"));
+        return QFileDialog::getSaveFileName(this, tr("Export the history"), suggested,
+                                            tr("CSV files (*.csv)"));
     };
 
     auto* layout = new QVBoxLayout(this);
@@ -608,15 +624,15 @@ ProgressWindow::ProgressWindow(QWidget* parent, const history::HistoryStore& sto
     top->addWidget(scopeLabel, 1);
     rangeBox = new QComboBox(this);
     rangeBox->setObjectName(QStringLiteral("rangeBox"));
-    for (const char* name : {"7 days", "30 days", "365 days", "All"})
-        rangeBox->addItem(QString::fromUtf8(name));
+    for (const QString& name : {tr("7 days"), tr("30 days"), tr("365 days"), tr("All")})
+        rangeBox->addItem(name);
     rangeBox->setCurrentIndex(1);
     top->addWidget(rangeBox);
-    exportButton = new QPushButton(QStringLiteral("Export…"), this);
+    exportButton = new QPushButton(tr("Export…"), this);
     exportButton->setObjectName(QStringLiteral("exportButton"));
     auto* menu = new QMenu(exportButton);
-    exportWhole = menu->addAction(QStringLiteral("Whole history…"));
-    exportRange = menu->addAction(QStringLiteral("Shown range…"));
+    exportWhole = menu->addAction(tr("Whole history…"));
+    exportRange = menu->addAction(tr("Shown range…"));
     exportButton->setMenu(menu);
     top->addWidget(exportButton);
     layout->addLayout(top);
@@ -632,11 +648,11 @@ ProgressWindow::ProgressWindow(QWidget* parent, const history::HistoryStore& sto
 
     auto* charts = new QHBoxLayout();
     accuracyView =
-        makeChart(this, "accuracyChart", "Accuracy per day", accuracySeries, "%", "%.0f");
-    timeView =
-        makeChart(this, "timeChart", "Median response time per day", timeSeries, "s", "%.1f");
-    questionsView =
-        makeChart(this, "questionsChart", "Questions per day", questionsSeries, "", "%.0f");
+        makeChart(this, "accuracyChart", tr("Accuracy per day"), accuracySeries, tr("%"), "%.0f");
+    timeView = makeChart(this, "timeChart", tr("Median response time per day"), timeSeries, tr("s"),
+                         "%.1f");
+    questionsView = makeChart(this, "questionsChart", tr("Questions per day"), questionsSeries,
+                              QString(), "%.0f");
     for (QChartView* view : {accuracyView, timeView, questionsView})
         charts->addWidget(view);
     layout->addLayout(charts, 1);
@@ -646,8 +662,7 @@ ProgressWindow::ProgressWindow(QWidget* parent, const history::HistoryStore& sto
     bottom->addWidget(heatMap);
     kindsTable = new QTableWidget(0, 4, this);
     kindsTable->setObjectName(QStringLiteral("kindsTable"));
-    kindsTable->setHorizontalHeaderLabels({QStringLiteral("Kind"), QStringLiteral("Asked"),
-                                           QStringLiteral("Right"), QStringLiteral("Median")});
+    kindsTable->setHorizontalHeaderLabels({tr("Kind"), tr("Asked"), tr("Right"), tr("Median")});
     kindsTable->verticalHeader()->hide();
     kindsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     kindsTable->setSelectionMode(QAbstractItemView::NoSelection);
@@ -705,18 +720,17 @@ void ProgressWindow::refresh()
                    : QString::fromStdString(scope_.staff));
     scopeLabel->setText(title);
 
-    streakLabel->setText(
-        QStringLiteral("Streak: %1 %2")
-            .arg(figures_.streakDays)
-            .arg(figures_.streakDays == 1 ? QStringLiteral("day") : QStringLiteral("days")));
+    streakLabel->setText(tr("Streak: %1 %2")
+                             .arg(figures_.streakDays)
+                             .arg(figures_.streakDays == 1 ? tr("day") : tr("days")));
     if (figures_.total.asked > 0)
         emptyLabel->clear();
     else if (!store_.latestAnswer(history::rangeFilter(scope_,
                                                        std::numeric_limits<std::int64_t>::min(),
                                                        std::numeric_limits<std::int64_t>::max())))
-        emptyLabel->setText(QStringLiteral("No answers yet for this exercise, key and staff."));
+        emptyLabel->setText(tr("No answers yet for this exercise, key and staff."));
     else
-        emptyLabel->setText(QStringLiteral("No answers in the shown range."));
+        emptyLabel->setText(tr("No answers in the shown range."));
 
     fillCharts();
     // Notes in C are asked in C major whatever the key chosen.
@@ -839,8 +853,10 @@ bool ProgressWindow::exportCsv(const std::filesystem::path& file, bool wholeHist
     if (why.empty())
         return true;
     std::filesystem::remove(part, error);
-    messages_.showMessage("The history could not be exported to " + file.string() + " (" + why +
-                          ").");
+    messages_.showMessage(
+        tr("The history could not be exported to %1 (%2).")
+            .arg(QString::fromStdString(file.string()), QString::fromStdString(why))
+            .toStdString());
     return false;
 }
 

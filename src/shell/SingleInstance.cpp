@@ -1,6 +1,7 @@
 #include "shell/SingleInstance.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QLocalSocket>
@@ -120,13 +121,18 @@ bool askToShowWindow(const std::filesystem::path& folder, int timeoutMs)
 
 std::string alreadyRunningText(const std::filesystem::path& folder, const std::string& holder)
 {
-    std::string text = "Tessaly - Notes is already running with the files in " + folder.string();
-    if (!holder.empty())
-        text += " (" + holder + ")";
-    text += ", and its window could not be brought to the front. Look for it on another desktop "
-            "or workspace.\n\nIf no Tessaly - Notes runs there, delete " +
-            (folder / InstanceLockFileName).string() + " and start it again.";
-    return text;
+    const QString place =
+        holder.empty()
+            ? QString::fromStdString(folder.string())
+            : QCoreApplication::translate("shell::SingleInstance", "%1 (%2)")
+                  .arg(QString::fromStdString(folder.string()), QString::fromStdString(holder));
+    return QCoreApplication::translate(
+               "shell::SingleInstance",
+               "Tessaly - Notes is already running with the files in %1, and its window could "
+               "not be brought to the front. Look for it on another desktop or workspace.\n\nIf "
+               "no Tessaly - Notes runs there, delete %2 and start it again.")
+        .arg(place, QString::fromStdString((folder / InstanceLockFileName).string()))
+        .toStdString();
 }
 
 } // namespace shell

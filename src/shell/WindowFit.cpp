@@ -1,6 +1,6 @@
 #include "shell/WindowFit.h"
 
-#include "shell/uVariables.h"
+#include "shell/WindowScale.h"
 
 #include <QWidget>
 

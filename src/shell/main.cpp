@@ -8,9 +8,12 @@
 #include "platform/qt/QtMessageBoxes.h"
 #include "platform/qt/QtNotifyTarget.h"
 #include "shell/CommandLine.h"
+#include "shell/MainWindow.h"
+#include "shell/ProgramInfo.h"
+#include "shell/Settings.h"
 #include "shell/SingleInstance.h"
 #include "shell/WindowFit.h"
-#include "shell/uMain.h"
+#include "shell/WindowScale.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -119,26 +122,26 @@ int main(int argc, char* argv[])
     platform::qt::QtNotifyTargets targets;
     platform::qt::QtMessageBoxes startupMessages;
 
-    std::unique_ptr<shell::TfMain> fMain = shell::createMainWindow(
+    std::unique_ptr<shell::MainWindow> window = shell::createMainWindow(
         {clock, midi, targets, nullptr, folder, {}, 0, sizeInUse, {}}, startupMessages);
-    if (!fMain)
+    if (!window)
         return 1;
-    fMain->practiseForThisStart(commandLine.choice.over(fMain->vars.practice));
-    fMain->show();
+    window->practiseForThisStart(commandLine.choice.over(window->settings().practice));
+    window->show();
     // A later start in the same folder brings this window to the front.
-    auto instanceServer = std::make_unique<shell::InstanceServer>(folder, [&fMain] {
-        fMain->setWindowState((fMain->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-        fMain->show();
-        fMain->raise();
-        fMain->activateWindow();
+    auto instanceServer = std::make_unique<shell::InstanceServer>(folder, [&window] {
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window->show();
+        window->raise();
+        window->activateWindow();
     });
 
     std::signal(SIGTERM, askToQuit);
     std::signal(SIGINT, askToQuit);
     QTimer quitWatch;
-    QObject::connect(&quitWatch, &QTimer::timeout, fMain.get(), [&fMain] {
+    QObject::connect(&quitWatch, &QTimer::timeout, window.get(), [&window] {
         if (quitAsked != 0)
-            fMain->close();
+            window->close();
     });
     quitWatch.start(100);
     const int status = QApplication::exec();
@@ -149,13 +152,13 @@ int main(int argc, char* argv[])
         std::this_thread::sleep_for(std::chrono::seconds(5));
         std::_Exit(status);
     }).detach();
-    if (fMain->restartAsked()) {
+    if (window->restartAsked()) {
         // The new start sees the environment this one was given.
         if (scaleGiven)
             qputenv("QT_SCALE_FACTOR", givenScale);
         else
             qunsetenv("QT_SCALE_FACTOR");
-        fMain.reset();
+        window.reset();
         // The new start takes the folder over: the socket goes first, since
         // closing it later would remove the new one's.
         instanceServer.reset();

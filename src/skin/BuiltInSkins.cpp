@@ -139,14 +139,14 @@ namespace {
 // labels of a message box over the window keep their own colours. The
 // panels get no rule of their own, only their labels.
 constexpr const char* SheetTemplate = R"(
-shell--TfMain, shell--TfInfo, shell--TfStats {
+shell--MainWindow, shell--InfoWindow, shell--StatisticsWindow {
     background: {window};
 }
-shell--TfMain > QLabel, shell--TfInfo > QLabel, shell--TfStats > QLabel {
+shell--MainWindow > QLabel, shell--InfoWindow > QLabel, shell--StatisticsWindow > QLabel {
     color: {label};
 }
-QFrame#Panel1 QLabel, QFrame#sPanel1 QLabel, QFrame#sPanel2 QLabel,
-QFrame#sPanel3 QLabel, QFrame#sPanel4 QLabel, QFrame#practicePanel QLabel,
+QFrame#buttonBar QLabel, QFrame#countPanel QLabel, QFrame#scorePanel QLabel,
+QFrame#timePanel QLabel, QFrame#tipPanel QLabel, QFrame#practicePanel QLabel,
 QFrame#midiPanel QLabel {
     color: {panelText};
 }

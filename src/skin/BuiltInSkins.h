@@ -46,7 +46,7 @@ extern const std::array<SkinLook, SkinCount> BuiltInSkins;
 // paints them: a style-sheet border or background makes Qt drop the
 // palette fill.
 inline constexpr std::array<const char*, 7> WindowPanels = {
-    "Panel1", "sPanel1", "sPanel2", "sPanel3", "sPanel4", "practicePanel", "midiPanel"};
+    "buttonBar", "countPanel", "scorePanel", "timePanel", "tipPanel", "practicePanel", "midiPanel"};
 
 QString styleSheetOf(const SkinLook& look);
 

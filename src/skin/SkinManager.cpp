@@ -77,17 +77,17 @@ std::string builtInSkinName(int index)
     return BuiltInSkins[static_cast<std::size_t>(index)].name;
 }
 
-TSkinManager::TSkinManager(QWidget& target)
+SkinManager::SkinManager(QWidget& target)
     : target_(target),
       skinName_(builtInSkinName(0))
 {
 }
 
-int TSkinManager::count() const { return SkinCount; }
+int SkinManager::count() const { return SkinCount; }
 
-std::string TSkinManager::nameOf(int index) const { return builtInSkinName(index); }
+std::string SkinManager::nameOf(int index) const { return builtInSkinName(index); }
 
-int TSkinManager::indexOf(std::string_view name) const
+int SkinManager::indexOf(std::string_view name) const
 {
     for (int i = 0; i < SkinCount; ++i)
         if (name == BuiltInSkins[static_cast<std::size_t>(i)].name)
@@ -95,31 +95,31 @@ int TSkinManager::indexOf(std::string_view name) const
     return -1;
 }
 
-const std::string& TSkinManager::SkinName() const { return skinName_; }
+const std::string& SkinManager::skinName() const { return skinName_; }
 
-void TSkinManager::setSkinName(const std::string& name)
+void SkinManager::setSkinName(const std::string& name)
 {
     skinName_ = name;
     if (active_)
         apply();
 }
 
-bool TSkinManager::Active() const { return active_; }
+bool SkinManager::isActive() const { return active_; }
 
-void TSkinManager::setActive(bool active)
+void SkinManager::setActive(bool active)
 {
     active_ = active;
     apply();
 }
 
-QString TSkinManager::styleSheet(int index)
+QString SkinManager::styleSheet(int index)
 {
     if (index < 0 || index >= SkinCount)
         return {};
     return styleSheetOf(BuiltInSkins[static_cast<std::size_t>(index)]);
 }
 
-void TSkinManager::apply()
+void SkinManager::apply()
 {
     const QString sheet = active_ ? styleSheet(indexOf(skinName_)) : QString();
     if (target_.styleSheet() == sheet)

@@ -5,9 +5,9 @@
 //
 // A skin colours the window backgrounds, the buttons, the labels on the
 // window background and the multi-line text boxes. It never paints the
-// panels (Panel1, sPanel1 .. sPanel4): the window colours them itself, and
-// the manager keeps that colour when it changes the look. Fonts and sizes
-// stay as the window sets them, through every change of skin.
+// panels (the button bar and the score, time, count and tip panels): the window colours them
+// itself, and the manager keeps that colour when it changes the look. Fonts and sizes stay as the
+// window sets them, through every change of skin.
 
 #include <QString>
 
@@ -24,25 +24,25 @@ constexpr int SkinCount = 12;
 std::string builtInSkinName(int index);
 
 // GUI thread only, like the widget it skins.
-class TSkinManager {
+class SkinManager {
 public:
     // Skins `target` and everything inside it (the main window). Starts
     // inactive, with skin 0 named as its skin. `target` must outlive it.
-    explicit TSkinManager(QWidget& target);
+    explicit SkinManager(QWidget& target);
 
-    TSkinManager(const TSkinManager&) = delete;
-    TSkinManager& operator=(const TSkinManager&) = delete;
+    SkinManager(const SkinManager&) = delete;
+    SkinManager& operator=(const SkinManager&) = delete;
 
     int count() const;                        // 12
     std::string nameOf(int index) const;      // "" outside 0..count-1
     int indexOf(std::string_view name) const; // -1 for a name not in the list
 
-    const std::string& SkinName() const;
+    const std::string& skinName() const;
     // Names the skin; applied at once while active. An unknown name is kept
     // (SkinName returns it) and shows the plain look.
     void setSkinName(const std::string& name);
 
-    bool Active() const;
+    bool isActive() const;
     // true: the target gets the named skin's look; false: the plain look
     // (empty style sheet).
     void setActive(bool active);

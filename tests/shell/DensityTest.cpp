@@ -8,6 +8,9 @@
 #include "shell/WindowFit.h"
 
 #include "platform/IniFile.h"
+#include "shell/ErrorTexts.h"
+#include "shell/HistoryBridge.h"
+#include "shell/WindowScale.h"
 
 #include <QComboBox>
 #include <QMouseEvent>
@@ -46,14 +49,23 @@ double partlyTransparentShare(const gfx::Bitmap32& picture)
     return drawn == 0 ? 1.0 : static_cast<double>(partly) / drawn;
 }
 
-// The image's layers alone, over a transparent background.
-gfx::Bitmap32 layersOf(gfx::Image32& image)
+// The image's layers alone, over a transparent background: composed from a
+// copy of them, the window's picture left as it is.
+gfx::Bitmap32 layersOf(const gfx::Image32& image)
 {
-    const gfx::Bitmap32 background = image.bitmap();
-    image.bitmap().fill(0);
+    gfx::Image32 copy;
+    copy.setDensity(image.density());
+    copy.bitmap() = image.bitmap();
+    copy.bitmap().fill(0);
+    for (int i = 0; i < image.layerCount(); ++i) {
+        const gfx::BitmapLayer& from = image.layer(i);
+        gfx::BitmapLayer& to = copy.addLayer();
+        to.setBitmap(from.bitmap());
+        to.setLocation(from.location());
+        to.setVisible(from.visible());
+    }
     gfx::Bitmap32 out;
-    image.compose(out);
-    image.bitmap() = background;
+    copy.compose(out);
     return out;
 }
 
@@ -67,7 +79,7 @@ protected:
 
     // A window in a folder of its own holding the shipped packs, the 2x one
     // first handed to `spoil` when given; each window has its own clock.
-    TfMain& openAt(int density, const std::function<void(const fs::path&)>& spoil = {})
+    shell::MainWindow& openAt(int density, const std::function<void(const fs::path&)>& spoil = {})
     {
         const fs::path own = folder / std::to_string(windows.size());
         fs::create_directories(own);
@@ -76,7 +88,7 @@ protected:
         if (spoil)
             spoil(own / "keyresources@2x.dat");
         clocks.push_back(std::make_unique<platform::testing::FakeClock>());
-        TfMainServices services{*clocks.back(), midi, targets, &messages, own, {}};
+        shell::MainWindowServices services{*clocks.back(), midi, targets, &messages, own, {}};
         services.pictureDensity = density;
         windows.push_back(createMainWindow(services, messages));
         EXPECT_NE(windows.back(), nullptr);
@@ -87,15 +99,15 @@ protected:
     // and lets `ticks` seconds of its clock pass.
     void playTo(std::size_t which, int ticks)
     {
-        TfMain& w = *windows.at(which);
+        shell::MainWindow& w = *windows.at(which);
         platform::testing::FakeClock& clock = *clocks.at(which);
-        engine::PracticeChoice choice = w.vars.practice;
+        engine::PracticeChoice choice = w.settings().practice;
         choice.clef = practice::ClefSetting::Both;
         w.practiseForThisStart(choice);
-        QTest::mouseClick(w.bStart, Qt::LeftButton);
+        QTest::mouseClick(w.controls().startButton, Qt::LeftButton);
         for (int t = 0; t < ticks; ++t) {
             clock.advanceMs(1000);
-            w.ThreadedTimerTimer();
+            w.tick();
         }
     }
 
@@ -103,23 +115,23 @@ protected:
     platform::qt::QtNotifyTargets targets;
     platform::testing::RecordingMessageBoxes messages;
     std::vector<std::unique_ptr<platform::testing::FakeClock>> clocks;
-    std::vector<std::unique_ptr<TfMain>> windows;
+    std::vector<std::unique_ptr<shell::MainWindow>> windows;
 };
 
 TEST_F(Density, TheStaffAt2xIsTheSameMomentWithSharperGlyphs)
 {
-    TfMain& one = openAt(1);
-    TfMain& two = openAt(2);
-    ASSERT_EQ(two.staffImage.density(), 2);
+    shell::MainWindow& one = openAt(1);
+    shell::MainWindow& two = openAt(2);
+    ASSERT_EQ(two.staffImage().density(), 2);
     playTo(0, 30);
     playTo(1, 30);
 
     // The same moment: every layer at the same logical place.
-    ASSERT_EQ(one.staffImage.layerCount(), two.staffImage.layerCount());
+    ASSERT_EQ(one.staffImage().layerCount(), two.staffImage().layerCount());
     int shown = 0;
-    for (int i = 0; i < one.staffImage.layerCount(); ++i) {
-        const gfx::BitmapLayer& a = one.staffImage.layer(i);
-        const gfx::BitmapLayer& b = two.staffImage.layer(i);
+    for (int i = 0; i < one.staffImage().layerCount(); ++i) {
+        const gfx::BitmapLayer& a = one.staffImage().layer(i);
+        const gfx::BitmapLayer& b = two.staffImage().layer(i);
         ASSERT_EQ(a.visible(), b.visible()) << "layer " << i;
         EXPECT_EQ(a.location(), b.location()) << "layer " << i;
         EXPECT_EQ(b.bitmap().width(), 2 * a.bitmap().width()) << "layer " << i;
@@ -128,15 +140,16 @@ TEST_F(Density, TheStaffAt2xIsTheSameMomentWithSharperGlyphs)
     ASSERT_GT(shown, 6) << "the key signature and some notes are on the staff";
 
     gfx::Bitmap32 whole1, whole2;
-    one.staffImage.compose(whole1);
-    two.staffImage.compose(whole2);
+    one.staffImage().compose(whole1);
+    two.staffImage().compose(whole2);
     EXPECT_EQ(whole2.width(), 2 * whole1.width());
     EXPECT_EQ(whole2.height(), 2 * whole1.height());
-    EXPECT_EQ(one.imageContainer->size(), two.imageContainer->size()) << "the same logical size";
-    EXPECT_EQ(two.imageContainer->picture().devicePixelRatio(), 2.0);
+    EXPECT_EQ(one.controls().staffView->size(), two.controls().staffView->size())
+        << "the same logical size";
+    EXPECT_EQ(two.controls().staffView->picture().devicePixelRatio(), 2.0);
 
-    const gfx::Bitmap32 glyphs1 = layersOf(one.staffImage);
-    const gfx::Bitmap32 glyphs2 = layersOf(two.staffImage);
+    const gfx::Bitmap32 glyphs1 = layersOf(one.staffImage());
+    const gfx::Bitmap32 glyphs2 = layersOf(two.staffImage());
     const double share1 = partlyTransparentShare(glyphs1);
     const double share2 = partlyTransparentShare(glyphs2);
     EXPECT_GT(share1, 0.0) << "the 1x glyphs are anti-aliased";
@@ -158,10 +171,10 @@ TEST_F(Density, TheStaffAt2xIsTheSameMomentWithSharperGlyphs)
 
 TEST_F(Density, EveryDevicePixelOfThePianoAnswersItsLogicalKey)
 {
-    TfMain& w = openAt(2);
-    ASSERT_EQ(w.pianoImage.density(), 2);
-    ASSERT_EQ(w.pianoImage.bitmap().width(), 2 * 561);
-    ASSERT_EQ(w.pianoImage.bitmap().height(), 2 * 71);
+    shell::MainWindow& w = openAt(2);
+    ASSERT_EQ(w.pianoImage().density(), 2);
+    ASSERT_EQ(w.pianoImage().bitmap().width(), 2 * 561);
+    ASSERT_EQ(w.pianoImage().bitmap().height(), 2 * 71);
 
     // On a screen of ratio 2 a device pixel arrives at a half logical pixel.
     ImageView view;
@@ -171,8 +184,8 @@ TEST_F(Density, EveryDevicePixelOfThePianoAnswersItsLogicalKey)
         reported = {x, y};
     });
     int wrong = 0;
-    for (int py = 0; py < w.pianoImage.bitmap().height(); ++py)
-        for (int px = 0; px < w.pianoImage.bitmap().width(); ++px) {
+    for (int py = 0; py < w.pianoImage().bitmap().height(); ++py)
+        for (int px = 0; px < w.pianoImage().bitmap().width(); ++px) {
             const QPointF at(px / 2.0, py / 2.0);
             QMouseEvent press(QEvent::MouseButtonPress, at, view.mapToGlobal(at), Qt::LeftButton,
                               Qt::LeftButton, Qt::NoModifier);
@@ -190,21 +203,21 @@ TEST_F(Density, EveryDevicePixelOfThePianoAnswersItsLogicalKey)
 
 TEST_F(Density, APianoKeyClickedAt2xHighlightsOverItsKey)
 {
-    TfMain& w = openAt(2);
+    shell::MainWindow& w = openAt(2);
     playTo(0, 3);
-    ASSERT_TRUE(w.vars.sheetMusic->questionAsked());
+    ASSERT_TRUE(w.objects().sheetMusic->questionAsked());
     const QPoint at = keyFor(4); // E, in the second octave
-    QTest::mousePress(w.imgPiano, Qt::LeftButton, {}, at);
-    ASSERT_EQ(w.piano->highlightCount(), 1);
+    QTest::mousePress(w.controls().pianoView, Qt::LeftButton, {}, at);
+    ASSERT_EQ(w.piano()->highlightCount(), 1);
     const PianoKey key = pianoHitTest(at.x(), at.y());
     const gfx::Bitmap32& logical = testsupport::shippedSprites().bitmap(key.sprite);
-    const gfx::BitmapLayer& h = w.pianoImage.layer(w.pianoImage.layerCount() - 1);
+    const gfx::BitmapLayer& h = w.pianoImage().layer(w.pianoImage().layerCount() - 1);
     EXPECT_EQ(h.location().left, static_cast<float>(key.left));
     EXPECT_EQ(h.location().right - h.location().left, static_cast<float>(logical.width()))
         << "the key's logical width";
     EXPECT_EQ(h.bitmap().width(), 2 * logical.width()) << "drawn at twice the pixels";
     EXPECT_EQ(h.bitmap().height(), 2 * logical.height());
-    QTest::mouseRelease(w.imgPiano, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(w.controls().pianoView, Qt::LeftButton, {}, at);
 }
 
 TEST_F(Density, AMissingOrDamagedDensePackFallsBackToTheSeedWithoutAWord)
@@ -225,21 +238,21 @@ TEST_F(Density, AMissingOrDamagedDensePackFallsBackToTheSeedWithoutAWord)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TfMain& w = openAt(2, c.spoil);
-        EXPECT_EQ(w.staffImage.density(), 1);
-        EXPECT_EQ(w.pianoImage.density(), 1);
-        EXPECT_EQ(w.staffImage.bitmap().width(), 313);
-        EXPECT_EQ(w.pianoImage.bitmap().width(), 561);
+        shell::MainWindow& w = openAt(2, c.spoil);
+        EXPECT_EQ(w.staffImage().density(), 1);
+        EXPECT_EQ(w.pianoImage().density(), 1);
+        EXPECT_EQ(w.staffImage().bitmap().width(), 313);
+        EXPECT_EQ(w.pianoImage().bitmap().width(), 561);
         EXPECT_TRUE(messages.messages().empty()) << "no message for a missing denser pack";
     }
 }
 
 TEST_F(Density, ThreeTimesTheScreenTakesThe3xPack)
 {
-    TfMain& w = openAt(3);
-    EXPECT_EQ(w.staffImage.density(), 3);
-    EXPECT_EQ(w.staffImage.bitmap().width(), 3 * 313);
-    EXPECT_EQ(w.pianoImage.bitmap().width(), 3 * 561);
+    shell::MainWindow& w = openAt(3);
+    EXPECT_EQ(w.staffImage().density(), 3);
+    EXPECT_EQ(w.staffImage().bitmap().width(), 3 * 313);
+    EXPECT_EQ(w.pianoImage().bitmap().width(), 3 * 561);
     EXPECT_TRUE(messages.messages().empty());
 }
 
@@ -267,27 +280,27 @@ TEST(SizeSetting, ValuesAndTheScaleFactorTheyGive)
             << f.current << " at " << f.percent << " %";
 }
 
-class WindowSize : public MainWindow {};
+class WindowSize : public MainWindowTest {};
 
 TEST_F(WindowSize, AChosenSizeIsRememberedOnlyForTheRestart)
 {
-    TfMain& w = open();
-    ASSERT_EQ(w.cbSize->count(), 4);
-    EXPECT_EQ(w.cbSize->currentData().toInt(), 100);
+    shell::MainWindow& w = open();
+    ASSERT_EQ(w.controls().sizeChoice->count(), 4);
+    EXPECT_EQ(w.controls().sizeChoice->currentData().toInt(), 100);
     const fs::path ini = folder / "vorlanta.ini";
     const auto remembered = [&] {
         return platform::IniFile(ini).ReadString("Tessaly - Notes", "Size", "none");
     };
 
     // Declined: nothing is remembered, the window keeps its size and shows it.
-    w.cbSize->setCurrentIndex(w.cbSize->findData(150));
+    w.controls().sizeChoice->setCurrentIndex(w.controls().sizeChoice->findData(150));
     w.sizeChosen(150);
     ASSERT_EQ(messages.questions().size(), 1u);
     EXPECT_NE(messages.questions()[0].find("Restart it now?"), std::string::npos);
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.restartAsked());
     EXPECT_EQ(remembered(), "none");
-    EXPECT_EQ(w.cbSize->currentData().toInt(), 100);
+    EXPECT_EQ(w.controls().sizeChoice->currentData().toInt(), 100);
 
     // Asked again, as nothing was chosen.
     w.sizeChosen(150);
@@ -303,14 +316,14 @@ TEST_F(WindowSize, AChosenSizeIsRememberedOnlyForTheRestart)
     EXPECT_TRUE(w.restartAsked());
 
     window.reset();
-    TfMain& again = open();
-    EXPECT_EQ(again.cbSize->currentData().toInt(), 200);
+    shell::MainWindow& again = open();
+    EXPECT_EQ(again.controls().sizeChoice->currentData().toInt(), 200);
     EXPECT_FALSE(again.restartAsked());
 
     // Declined at 200 %: 200 stays in the file.
     again.sizeChosen(125);
     EXPECT_EQ(remembered(), "200");
-    EXPECT_EQ(again.cbSize->currentData().toInt(), 200);
+    EXPECT_EQ(again.controls().sizeChoice->currentData().toInt(), 200);
 }
 
 TEST_F(WindowSize, ASizeThatCannotBeWrittenIsSaidAndNotShownAsChosen)
@@ -319,16 +332,16 @@ TEST_F(WindowSize, ASizeThatCannotBeWrittenIsSaidAndNotShownAsChosen)
     const std::string text = "[Tessaly - Notes]\nSkin=0\n";
     writeBytes(ini, {text.begin(), text.end()});
     fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    TfMain& w = open();
+    shell::MainWindow& w = open();
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        w.cbSize->setCurrentIndex(w.cbSize->findData(150));
+        w.controls().sizeChoice->setCurrentIndex(w.controls().sizeChoice->findData(150));
         messages.queueAnswer(true);
         w.sizeChosen(150);
         ASSERT_EQ(messages.questions().size(), static_cast<std::size_t>(attempt));
         ASSERT_EQ(messages.messages().size(), static_cast<std::size_t>(attempt));
         EXPECT_NE(messages.messages().back().find("could not be remembered"), std::string::npos);
         EXPECT_NE(messages.messages().back().find("read-only"), std::string::npos);
-        EXPECT_EQ(w.cbSize->currentData().toInt(), 100) << "attempt " << attempt;
+        EXPECT_EQ(w.controls().sizeChoice->currentData().toInt(), 100) << "attempt " << attempt;
         EXPECT_TRUE(w.isVisible()) << "no restart for a size that is not kept";
         EXPECT_FALSE(w.restartAsked());
     }
@@ -339,9 +352,9 @@ TEST_F(WindowSize, ASizeThatCannotBeWrittenIsSaidAndNotShownAsChosen)
 TEST_F(WindowSize, ARefusedRestartLeavesTheSizeAsItWas)
 {
     fs::create_directory(folder / "history.sqlite");
-    TfMain& w = open();
-    w.vars.history->record(historyRow(practice::ScoredQuestion{}));
-    ASSERT_FALSE(w.vars.history->flush());
+    shell::MainWindow& w = open();
+    w.objects().history->record(historyRow(practice::ScoredQuestion{}));
+    ASSERT_FALSE(w.objects().history->flush());
     messages.queueAnswer(true);  // restart now
     messages.queueAnswer(false); // but keep the answers
     w.sizeChosen(125);
@@ -349,7 +362,7 @@ TEST_F(WindowSize, ARefusedRestartLeavesTheSizeAsItWas)
     EXPECT_EQ(messages.questions()[1], unwrittenAnswersText(1));
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(w.restartAsked());
-    EXPECT_EQ(w.cbSize->currentData().toInt(), 100);
+    EXPECT_EQ(w.controls().sizeChoice->currentData().toInt(), 100);
     EXPECT_EQ(platform::IniFile(folder / "vorlanta.ini").ReadString("Tessaly - Notes", "Size", ""),
               "100");
 }
@@ -376,12 +389,12 @@ TEST_F(WindowSize, OnlySizesThatFitTheScreenAreOfferedAndTheWindowLiesOnIt)
         const std::string text = "[Tessaly - Notes]\nSize=" + std::to_string(s.inUse) + "\n";
         writeBytes(folder / "vorlanta.ini", {text.begin(), text.end()});
         window.reset();
-        TfMain& w = open();
+        shell::MainWindow& w = open();
         std::vector<int> offered;
-        for (int i = 0; i < w.cbSize->count(); ++i)
-            offered.push_back(w.cbSize->itemData(i).toInt());
+        for (int i = 0; i < w.controls().sizeChoice->count(); ++i)
+            offered.push_back(w.controls().sizeChoice->itemData(i).toInt());
         EXPECT_EQ(offered, s.offered);
-        EXPECT_EQ(w.cbSize->currentData().toInt(), s.inUse);
+        EXPECT_EQ(w.controls().sizeChoice->currentData().toInt(), s.inUse);
         EXPECT_TRUE(s.room.contains(w.frameGeometry())) << "the window lies on the screen";
     }
 }
@@ -450,12 +463,12 @@ TEST(WindowFit, AWindowIsPlacedBesideAnotherInsideTheRoom)
 
 TEST_F(WindowSize, TheSizeIsNotChangedDuringARun)
 {
-    TfMain& w = open();
-    click(w.bStart);
+    shell::MainWindow& w = open();
+    click(w.controls().startButton);
     tick();
-    EXPECT_FALSE(w.cbSize->isEnabled());
-    click(w.bReset);
-    EXPECT_TRUE(w.cbSize->isEnabled());
+    EXPECT_FALSE(w.controls().sizeChoice->isEnabled());
+    click(w.controls().resetButton);
+    EXPECT_TRUE(w.controls().sizeChoice->isEnabled());
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "MainWindowFixture.h"
 #include "platform/Files.h"
 #include "shell/Controls.h"
-#include "shell/uInfo.h"
-#include "shell/uStatistics.h"
+#include "shell/InfoWindow.h"
+#include "shell/ProgramInfo.h"
+#include "shell/StatisticsWindow.h"
 #include "skin/SkinManager.h"
 
 #include <QPlainTextEdit>
@@ -29,54 +30,55 @@ std::string withoutCr(std::string s)
 
 // --- Info ---------------------------------------------------------------------------
 
-TEST_F(MainWindow, InfoCoversTheWindowWithTheSameFilledTextEachTime)
+TEST_F(MainWindowTest, InfoCoversTheWindowWithTheSameFilledTextEachTime)
 {
-    TfMain& w = open();
-    ASSERT_NE(w.fInfo, nullptr);
-    EXPECT_FALSE(w.fInfo->isVisible());
+    shell::MainWindow& w = open();
+    ASSERT_NE(w.infoWindow(), nullptr);
+    EXPECT_FALSE(w.infoWindow()->isVisible());
 
-    click(w.bInfo);
-    ASSERT_TRUE(w.fInfo->isVisible());
-    EXPECT_EQ(w.fInfo->parentWidget(), &w);
-    EXPECT_EQ(w.fInfo->geometry(), w.rect());
-    EXPECT_EQ(w.fInfo->bClose->geometry(), QRect(285, 281, 75, 25));
-    EXPECT_EQ(w.fInfo->bClose->font(), bodyFont()); // made under a skin, still the window's font
+    click(w.controls().infoButton);
+    ASSERT_TRUE(w.infoWindow()->isVisible());
+    EXPECT_EQ(w.infoWindow()->parentWidget(), &w);
+    EXPECT_EQ(w.infoWindow()->geometry(), w.rect());
+    EXPECT_EQ(w.infoWindow()->closeButton()->geometry(), QRect(285, 281, 75, 25));
+    EXPECT_EQ(w.infoWindow()->closeButton()->font(),
+              bodyFont()); // made under a skin, still the window's font
     const auto covers = [&](QPoint at) {
         QWidget* top = w.childAt(at);
-        return top == w.fInfo || w.fInfo->isAncestorOf(top);
+        return top == w.infoWindow() || w.infoWindow()->isAncestorOf(top);
     };
     EXPECT_TRUE(covers({60, 200})); // over the staff
     EXPECT_TRUE(covers({80, 537})); // over the Start button
-    const QStringList lines = w.fInfo->mInfo->toPlainText().split('\n');
+    const QStringList lines = w.infoWindow()->aboutBox()->toPlainText().split('\n');
     ASSERT_EQ(lines.size(), 6);
     EXPECT_EQ(lines[0], "");
     EXPECT_EQ(lines[1], "Tessaly - Notes - v1.0.0");
     EXPECT_TRUE(lines[2].endsWith(QString::number(platform::yearOf(clock.now()))))
         << lines[2].toStdString();
-    EXPECT_FALSE(w.fInfo->mInfo->toPlainText().contains('x' + QString("jaartalx")));
+    EXPECT_FALSE(w.infoWindow()->aboutBox()->toPlainText().contains('x' + QString("jaartalx")));
     EXPECT_EQ(lines[5].toStdString(), ProjectSite);
     // How to answer, every way: the mouse (and taking a key back), both rows
     // of the computer keyboard, MIDI, and the keys that start and reset.
-    const std::string usage = textOf(w.fInfo->mUsage);
+    const std::string usage = textOf(w.infoWindow()->usageBox());
     for (const char* says : {"Space", "Escape", "click its key on the piano picture",
                              "a second click takes a key back", "Z S X D C V G B H N J M",
                              "Q 2 W 3 E R 5 T 6 Y 7 U I", "MIDI keyboard"})
         EXPECT_NE(usage.find(says), std::string::npos) << says;
 
-    click(w.fInfo->bClose);
-    EXPECT_FALSE(w.fInfo->isVisible());
-    click(w.bInfo);
-    EXPECT_EQ(w.fInfo->mInfo->toPlainText().split('\n'), lines);
+    click(w.infoWindow()->closeButton());
+    EXPECT_FALSE(w.infoWindow()->isVisible());
+    click(w.controls().infoButton);
+    EXPECT_EQ(w.infoWindow()->aboutBox()->toPlainText().split('\n'), lines);
 }
 
 // --- Statistics -------------------------------------------------------------------------
 
-class Statistics : public MainWindow {
+class Statistics : public MainWindowTest {
 protected:
     // A score file in which C major, treble, note naming has been played.
     void SetUp() override
     {
-        MainWindow::SetUp();
+        MainWindowTest::SetUp();
         scores::ScoreTable table{}; // no best time anywhere
         scores::ScoreRecord& r = table[1][0][1];
         r.rightTotal = 30;
@@ -89,43 +91,43 @@ protected:
     std::string storedTimeScore() const
     {
         std::string text;
-        window->vars.sheetMusic->scores().timescoreStatInfo(1, 0, 1, text);
+        window->objects().sheetMusic->scores().timescoreStatInfo(1, 0, 1, text);
         return withoutCr(text);
     }
     std::string storedNoteStats() const
     {
         std::string text;
-        window->vars.sheetMusic->scores().noteStatInfo(1, 0, 1, text);
+        window->objects().sheetMusic->scores().noteStatInfo(1, 0, 1, text);
         return withoutCr(text);
     }
 };
 
 TEST_F(Statistics, ShowsTheStoredTextsOfTheKey)
 {
-    TfMain& w = open();
-    click(w.bStats);
-    ASSERT_TRUE(w.fStats->isVisible());
-    EXPECT_EQ(w.fStats->Label1->text(), "C Major");
-    EXPECT_EQ(w.fStats->Label1->font(), uiFont(24));
-    EXPECT_EQ(w.fStats->mNoteStats->geometry(), QRect(272, 152, 159, 280));
-    EXPECT_EQ(w.fStats->bResetNotes->font(), bodyFont());
-    EXPECT_EQ(textOf(w.fStats->mTimeScore), storedTimeScore());
-    EXPECT_EQ(textOf(w.fStats->mNoteStats), storedNoteStats());
+    shell::MainWindow& w = open();
+    click(w.controls().statisticsButton);
+    ASSERT_TRUE(w.statisticsWindow()->isVisible());
+    EXPECT_EQ(w.statisticsWindow()->controls().keyTitle->text(), "C Major");
+    EXPECT_EQ(w.statisticsWindow()->controls().keyTitle->font(), uiFont(24));
+    EXPECT_EQ(w.statisticsWindow()->controls().tableBox->geometry(), QRect(272, 152, 159, 280));
+    EXPECT_EQ(w.statisticsWindow()->controls().resetTableButton->font(), bodyFont());
+    EXPECT_EQ(textOf(w.statisticsWindow()->controls().timeScoreBox), storedTimeScore());
+    EXPECT_EQ(textOf(w.statisticsWindow()->controls().tableBox), storedNoteStats());
     EXPECT_NE(storedTimeScore().find("75"), std::string::npos);     // 30 of 40 right
     EXPECT_NE(storedNoteStats().find("87.50%"), std::string::npos); // C: 7 of 8
 }
 
 TEST_F(Statistics, ResetsOnlyOnYesAndOnlyWhatTheyName)
 {
-    TfMain& w = open();
-    click(w.bStats);
-    const std::string notes = textOf(w.fStats->mNoteStats);
-    const std::string timeScore = textOf(w.fStats->mTimeScore);
+    shell::MainWindow& w = open();
+    click(w.controls().statisticsButton);
+    const std::string notes = textOf(w.statisticsWindow()->controls().tableBox);
+    const std::string timeScore = textOf(w.statisticsWindow()->controls().timeScoreBox);
 
     messages.queueAnswer(false);
-    click(w.fStats->bResetTimeScore);
+    click(w.statisticsWindow()->controls().resetTimeScoreButton);
     messages.queueAnswer(false);
-    click(w.fStats->bResetNotes);
+    click(w.statisticsWindow()->controls().resetTableButton);
     EXPECT_EQ(messages.questions(),
               (std::vector<std::string>{"Reset time and score for this key and clef?",
                                         "Reset note statistics for this key and clef?"}));
@@ -133,24 +135,26 @@ TEST_F(Statistics, ResetsOnlyOnYesAndOnlyWhatTheyName)
     EXPECT_EQ(messages.defaultButtons(),
               (std::vector<platform::DefaultButton>{platform::DefaultButton::No,
                                                     platform::DefaultButton::No}));
-    EXPECT_EQ(textOf(w.fStats->mTimeScore), timeScore);
-    EXPECT_EQ(textOf(w.fStats->mNoteStats), notes);
+    EXPECT_EQ(textOf(w.statisticsWindow()->controls().timeScoreBox), timeScore);
+    EXPECT_EQ(textOf(w.statisticsWindow()->controls().tableBox), notes);
     EXPECT_EQ(storedTimeScore(), timeScore);
 
     messages.queueAnswer(true);
-    click(w.fStats->bResetTimeScore);
-    EXPECT_EQ(textOf(w.fStats->mTimeScore), "Score and time: No scores yet...");
-    EXPECT_EQ(textOf(w.fStats->mNoteStats), notes);
+    click(w.statisticsWindow()->controls().resetTimeScoreButton);
+    EXPECT_EQ(textOf(w.statisticsWindow()->controls().timeScoreBox),
+              "Score and time: No scores yet...");
+    EXPECT_EQ(textOf(w.statisticsWindow()->controls().tableBox), notes);
 
-    click(w.fStats->bClose);
-    EXPECT_FALSE(w.fStats->isVisible());
-    click(w.bStats);
-    EXPECT_EQ(textOf(w.fStats->mTimeScore), "Score and time: No scores yet...");
-    EXPECT_EQ(textOf(w.fStats->mNoteStats), notes);
+    click(w.statisticsWindow()->closeButton());
+    EXPECT_FALSE(w.statisticsWindow()->isVisible());
+    click(w.controls().statisticsButton);
+    EXPECT_EQ(textOf(w.statisticsWindow()->controls().timeScoreBox),
+              "Score and time: No scores yet...");
+    EXPECT_EQ(textOf(w.statisticsWindow()->controls().tableBox), notes);
 
     messages.queueAnswer(true);
-    click(w.fStats->bResetNotes);
-    EXPECT_EQ(textOf(w.fStats->mNoteStats), "NOTES\nNo scores yet...");
+    click(w.statisticsWindow()->controls().resetTableButton);
+    EXPECT_EQ(textOf(w.statisticsWindow()->controls().tableBox), "NOTES\nNo scores yet...");
     EXPECT_EQ(messages.defaultButtons().size(), 4u);
     for (const platform::DefaultButton b : messages.defaultButtons())
         EXPECT_EQ(b, platform::DefaultButton::No);
@@ -159,22 +163,23 @@ TEST_F(Statistics, ResetsOnlyOnYesAndOnlyWhatTheyName)
 
 TEST_F(Statistics, AConfirmedResetSurvivesARestart)
 {
-    TfMain& w = open();
-    click(w.bStats);
-    const std::string notes = textOf(w.fStats->mNoteStats);
+    shell::MainWindow& w = open();
+    click(w.controls().statisticsButton);
+    const std::string notes = textOf(w.statisticsWindow()->controls().tableBox);
     messages.queueAnswer(true);
-    click(w.fStats->bResetTimeScore);
+    click(w.statisticsWindow()->controls().resetTimeScoreButton);
     window->close();
     window.reset();
 
     // The program started again, before any run has ended.
-    TfMain& again = open();
-    click(again.bStats);
-    EXPECT_EQ(textOf(again.fStats->mTimeScore), "Score and time: No scores yet...");
-    EXPECT_EQ(textOf(again.fStats->mNoteStats), notes);
+    shell::MainWindow& again = open();
+    click(again.controls().statisticsButton);
+    EXPECT_EQ(textOf(again.statisticsWindow()->controls().timeScoreBox),
+              "Score and time: No scores yet...");
+    EXPECT_EQ(textOf(again.statisticsWindow()->controls().tableBox), notes);
 
     messages.queueAnswer(true);
-    click(again.fStats->bResetNotes);
+    click(again.statisticsWindow()->controls().resetTableButton);
     window.reset();
     platform::testing::RecordingTextLabel label;
     const scores::ScoreStore store(label, messages, folder);
@@ -188,22 +193,23 @@ TEST_F(Statistics, AConfirmedResetSurvivesARestart)
 
 TEST_F(Statistics, AResetThatCannotBeSavedIsToldOnceAndTheProgramGoesOn)
 {
-    TfMain& w = open();
+    shell::MainWindow& w = open();
     // A folder where the new file is written first stops the save.
     fs::create_directory(platform::temporaryFor(folder / "keyscore.dat"));
-    click(w.bStats);
+    click(w.controls().statisticsButton);
     messages.queueAnswer(true);
-    click(w.fStats->bResetTimeScore);
+    click(w.statisticsWindow()->controls().resetTimeScoreButton);
 
     ASSERT_EQ(messages.messages().size(), 1u);
     const std::string& text = messages.messages().front();
     EXPECT_NE(text.find("keyscore.dat"), std::string::npos) << text;
     EXPECT_NE(text.find("Is a directory"), std::string::npos) << text; // the reason
     // The reset stands for now; the window goes on working.
-    EXPECT_EQ(textOf(w.fStats->mTimeScore), "Score and time: No scores yet...");
-    click(w.fStats->bClose);
-    EXPECT_FALSE(w.fStats->isVisible());
-    click(w.bStart);
+    EXPECT_EQ(textOf(w.statisticsWindow()->controls().timeScoreBox),
+              "Score and time: No scores yet...");
+    click(w.statisticsWindow()->closeButton());
+    EXPECT_FALSE(w.statisticsWindow()->isVisible());
+    click(w.controls().startButton);
     EXPECT_EQ(caption(), "Playing");
 }
 
@@ -217,7 +223,7 @@ struct SettingsCase {
 };
 void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
 
-class Settings : public MainWindow, public ::testing::WithParamInterface<SettingsCase> {};
+class Settings : public MainWindowTest, public ::testing::WithParamInterface<SettingsCase> {};
 
 TEST_P(Settings, TheSkinComesFromTheFileAndGoesBackAtClose)
 {
@@ -225,19 +231,19 @@ TEST_P(Settings, TheSkinComesFromTheFileAndGoesBackAtClose)
     const fs::path ini = folder / "vorlanta.ini";
     if (c.before != nullptr)
         writeText(ini, c.before);
-    TfMain& w = open();
-    EXPECT_EQ(w.sSkinManager->SkinName(), c.startsWith);
-    EXPECT_TRUE(w.sSkinManager->Active());
+    shell::MainWindow& w = open();
+    EXPECT_EQ(w.skinManager().skinName(), c.startsWith);
+    EXPECT_TRUE(w.skinManager().isActive());
     EXPECT_FALSE(w.styleSheet().isEmpty());
 
-    click(w.bSkin);
+    click(w.controls().skinButton);
     w.close();
     const std::vector<std::uint8_t> bytes = readBytes(ini);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    MainWindow, Settings,
+    MainWindowTest, Settings,
     ::testing::Values(
         SettingsCase{"NoFile", nullptr, "Beijing (internal)", "[Tessaly - Notes]\nSkin=1\n"},
         SettingsCase{"OthersKept",
@@ -252,78 +258,78 @@ INSTANTIATE_TEST_SUITE_P(
                      "[Tessaly - Notes]\nSkin=0\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(MainWindow, SettingsThatCannotBeWrittenDoNotKeepTheWindowOpen)
+TEST_F(MainWindowTest, SettingsThatCannotBeWrittenDoNotKeepTheWindowOpen)
 {
     fs::create_directory(folder / "vorlanta.ini");
-    TfMain& w = open();
-    EXPECT_EQ(w.sSkinManager->SkinName(), "Beijing (internal)");
-    click(w.bSkin);
+    shell::MainWindow& w = open();
+    EXPECT_EQ(w.skinManager().skinName(), "Beijing (internal)");
+    click(w.controls().skinButton);
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(fs::is_directory(folder / "vorlanta.ini"));
     EXPECT_TRUE(messages.messages().empty());
 }
 
-TEST_F(MainWindow, AReadOnlySettingsFileIsKeptAndTheWindowCloses)
+TEST_F(MainWindowTest, AReadOnlySettingsFileIsKeptAndTheWindowCloses)
 {
     const fs::path ini = folder / "vorlanta.ini";
     writeText(ini, "[Tessaly - Notes]\nSkin=2\n");
     fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    TfMain& w = open();
-    EXPECT_EQ(w.sSkinManager->SkinName(), "HeroesStyle (internal)");
-    click(w.bSkin);
+    shell::MainWindow& w = open();
+    EXPECT_EQ(w.skinManager().skinName(), "HeroesStyle (internal)");
+    click(w.controls().skinButton);
     EXPECT_TRUE(w.close());
     const std::vector<std::uint8_t> bytes = readBytes(ini);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "[Tessaly - Notes]\nSkin=2\n");
     EXPECT_TRUE(messages.messages().empty());
 }
 
-TEST_F(MainWindow, EachWorkingFolderHasItsOwnSettings)
+TEST_F(MainWindowTest, EachWorkingFolderHasItsOwnSettings)
 {
     const fs::path other = folder / "other";
     fs::create_directory(other);
     fs::copy_file(folder / "keyresources.dat", other / "keyresources.dat");
     writeText(folder / "vorlanta.ini", "[Tessaly - Notes]\nSkin=3\n");
 
-    TfMainServices there = services();
+    shell::MainWindowServices there = services();
     there.workFolder = other;
     auto second = createMainWindow(there, startupMessages);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->sSkinManager->SkinName(), "Beijing (internal)");
+    EXPECT_EQ(second->skinManager().skinName(), "Beijing (internal)");
     second->show();
     second->close();
     EXPECT_TRUE(fs::exists(other / "vorlanta.ini"));
 
-    TfMain& w = open();
-    EXPECT_EQ(w.sSkinManager->SkinName(), "Sand (internal)");
+    shell::MainWindow& w = open();
+    EXPECT_EQ(w.skinManager().skinName(), "Sand (internal)");
 }
 
-TEST_F(MainWindow, ChangeSkinStepsThroughAllTwelveInOrder)
+TEST_F(MainWindowTest, ChangeSkinStepsThroughAllTwelveInOrder)
 {
-    TfMain& w = open();
+    shell::MainWindow& w = open();
     for (int i = 1; i <= 12; ++i) {
-        click(w.bSkin);
-        EXPECT_EQ(w.vars.skinIndex, i % 12);
-        EXPECT_EQ(w.sSkinManager->SkinName(), skin::builtInSkinName(i % 12));
-        EXPECT_EQ(w.styleSheet(), skin::TSkinManager::styleSheet(i % 12));
+        click(w.controls().skinButton);
+        EXPECT_EQ(w.settings().skinIndex, i % 12);
+        EXPECT_EQ(w.skinManager().skinName(), skin::builtInSkinName(i % 12));
+        EXPECT_EQ(w.styleSheet(), skin::SkinManager::styleSheet(i % 12));
     }
     // The panels keep their colour under every skin.
-    EXPECT_EQ(w.sPanel1->palette().color(QPalette::Window), QColor(231, 233, 245));
+    EXPECT_EQ(w.controls().countPanel->palette().color(QPalette::Window), QColor(231, 233, 245));
 }
 
-TEST_F(MainWindow, SupportOpensTheSupportPage)
+TEST_F(MainWindowTest, SupportOpensTheSupportPage)
 {
-    TfMain& w = open();
-    click(w.bSupport);
+    shell::MainWindow& w = open();
+    click(w.controls().supportButton);
     EXPECT_EQ(opened, (std::vector<std::string>{"https://www.tessaly.example/support.php?id=1"}));
     EXPECT_TRUE(messages.messages().empty());
 }
 
-TEST_F(MainWindow, WithoutABrowserTheSupportAddressIsShownToCopy)
+TEST_F(MainWindowTest, WithoutABrowserTheSupportAddressIsShownToCopy)
 {
     browserOpens = false;
-    TfMain& w = open();
-    click(w.bSupport);
+    shell::MainWindow& w = open();
+    click(w.controls().supportButton);
     EXPECT_EQ(opened.size(), 1u);
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_TRUE(messages.copyable().front());

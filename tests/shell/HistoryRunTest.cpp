@@ -16,10 +16,10 @@
 namespace shell::testing {
 namespace {
 
-TEST_F(MainWindow, EveryAnswerOfARunIsInTheHistoryOnceItEnds)
+TEST_F(MainWindowTest, EveryAnswerOfARunIsInTheHistoryOnceItEnds)
 {
-    TfMain& w = open();
-    click(w.bStart);
+    shell::MainWindow& w = open();
+    click(w.controls().startButton);
     const int answered = playWholeRun(
         [](int q) { return q % 4 != 0; }, // every fourth wrong
         [&](int n) {
@@ -55,7 +55,7 @@ TEST_F(MainWindow, EveryAnswerOfARunIsInTheHistoryOnceItEnds)
 // and after the export's file dialog has looked into the working folder
 // (which opens and closes the files it shows: POSIX locks of the whole
 // process went with that close). No answer may end up where nobody reads it.
-TEST_F(MainWindow, AnExportsFileDialogAndAnotherReaderLoseNoAnswers)
+TEST_F(MainWindowTest, AnExportsFileDialogAndAnotherReaderLoseNoAnswers)
 {
     const auto countInAnotherProgram = [&] {
         const std::string command = std::string(COUNT_ANSWERS_PROGRAM) + " '" +
@@ -68,14 +68,14 @@ TEST_F(MainWindow, AnExportsFileDialogAndAnotherReaderLoseNoAnswers)
             pclose(out);
         return rows;
     };
-    TfMain& w = open();
-    click(w.bStart);
+    shell::MainWindow& w = open();
+    click(w.controls().startButton);
     ASSERT_EQ(playWholeRun(true), 100);
     EXPECT_EQ(countInAnotherProgram(), 100);
 
-    click(w.bProgress);
-    ASSERT_NE(w.progressWindow, nullptr);
-    ProgressWindow& progress = *w.progressWindow;
+    click(w.controls().progressButton);
+    ASSERT_NE(w.progressWindow(), nullptr);
+    ProgressWindow& progress = *w.progressWindow();
     bool looked = false;
     progress.chooseSaveFile = [&](const QString& suggested) {
         // The dialog a player sees, in the working folder, cancelled once
@@ -94,15 +94,15 @@ TEST_F(MainWindow, AnExportsFileDialogAndAnotherReaderLoseNoAnswers)
     ASSERT_TRUE(looked);
     EXPECT_EQ(countInAnotherProgram(), 100);
 
-    click(w.bStart);
+    click(w.controls().startButton);
     ASSERT_EQ(playWholeRun(false), 100);
     EXPECT_EQ(countInAnotherProgram(), 200) << "the second run went where nobody reads it";
     EXPECT_TRUE(messages.messages().empty());
 }
 
-TEST_F(MainWindow, TheWeakSpotDrillAsksTheNotesMissedInItsKeyAndStaff)
+TEST_F(MainWindowTest, TheWeakSpotDrillAsksTheNotesMissedInItsKeyAndStaff)
 {
-    TfMain& w = open();
+    shell::MainWindow& w = open();
     const std::int64_t now = sheet().nowMs();
     constexpr std::int64_t Day = 86'400'000;
     const auto answer = [&](int pitch, bool right, std::int64_t ago, std::int32_t key,
@@ -116,7 +116,7 @@ TEST_F(MainWindow, TheWeakSpotDrillAsksTheNotesMissedInItsKeyAndStaff)
         r.answerPitches = {right ? pitch : pitch + 1};
         r.outcome = right ? history::Outcome::Right : history::Outcome::Wrong;
         r.responseMs = 600;
-        w.vars.history->record(r);
+        w.objects().history->record(r);
     };
     // Every note of C major on the treble staff known well yesterday but E4,
     // missed; G4 missed only in D major and on the bass staff, A4 only long
@@ -129,12 +129,13 @@ TEST_F(MainWindow, TheWeakSpotDrillAsksTheNotesMissedInItsKeyAndStaff)
         answer(67, false, Day, 0, "bass");
         answer(69, false, 200 * Day, 0, "treble");
     }
-    ASSERT_TRUE(w.vars.history->flush());
+    ASSERT_TRUE(w.objects().history->flush());
 
-    w.practicePanel->exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::WeakSpots));
-    w.practicePanel->key->setCurrentIndex(0);
-    w.practicePanel->staff->setCurrentIndex(0);
-    click(w.bStart);
+    w.controls().practicePanel->exercise->setCurrentIndex(
+        static_cast<int>(practice::ExerciseKind::WeakSpots));
+    w.controls().practicePanel->key->setCurrentIndex(0);
+    w.controls().practicePanel->staff->setCurrentIndex(0);
+    click(w.controls().startButton);
     ASSERT_TRUE(sheet().running());
     std::map<int, int> asked;
     for (int i = 1; i <= 100; ++i)
@@ -149,20 +150,20 @@ TEST_F(MainWindow, TheWeakSpotDrillAsksTheNotesMissedInItsKeyAndStaff)
     while (sheet().askedQuestion() < 1)
         tick();
     answerAsked(true);
-    EXPECT_EQ(w.lProgress->text(), QStringLiteral("100%"));
+    EXPECT_EQ(w.controls().scoreLabel->text(), QStringLiteral("100%"));
 }
 
-TEST_F(MainWindow, TheProgressWindowShowsWhatIsPractisedAndFollowsRunsAndChoices)
+TEST_F(MainWindowTest, TheProgressWindowShowsWhatIsPractisedAndFollowsRunsAndChoices)
 {
-    TfMain& w = open();
-    click(w.bStart);
-    EXPECT_FALSE(w.bProgress->isEnabled()) << "a run holds the buttons";
+    shell::MainWindow& w = open();
+    click(w.controls().startButton);
+    EXPECT_FALSE(w.controls().progressButton->isEnabled()) << "a run holds the buttons";
     ASSERT_EQ(playWholeRun(std::function<bool(int)>([](int q) { return q % 2 == 0; })), 100);
-    ASSERT_TRUE(w.bProgress->isEnabled());
+    ASSERT_TRUE(w.controls().progressButton->isEnabled());
 
-    click(w.bProgress);
-    ASSERT_NE(w.progressWindow, nullptr);
-    ProgressWindow& progress = *w.progressWindow;
+    click(w.controls().progressButton);
+    ASSERT_NE(w.progressWindow(), nullptr);
+    ProgressWindow& progress = *w.progressWindow();
     EXPECT_TRUE(progress.isVisible());
     EXPECT_EQ(progress.scope().exercise, "notes-in-c");
     EXPECT_EQ(progress.scope().staff, "treble");
@@ -172,21 +173,21 @@ TEST_F(MainWindow, TheProgressWindowShowsWhatIsPractisedAndFollowsRunsAndChoices
 
     // A run played with the window open is in it when the run ends; a run
     // stopped by Reset leaves nothing, answered or not.
-    click(w.bStart);
+    click(w.controls().startButton);
     ASSERT_EQ(playWholeRun(true), 100);
     EXPECT_EQ(progress.figures().total.asked, 200);
     EXPECT_EQ(progress.figures().total.right, 150);
-    click(w.bStart);
+    click(w.controls().startButton);
     while (sheet().askedQuestion() < 2) {
         tick();
         if (sheet().askedQuestion() == 1 && sheet().verdictOf(1) == practice::Verdict::None)
             answerAsked(true);
     }
-    click(w.bReset);
+    click(w.controls().resetButton);
     EXPECT_EQ(progress.figures().total.asked, 200);
 
     // Another choice on the panel shows that one.
-    w.practicePanel->staff->setCurrentIndex(1);
+    w.controls().practicePanel->staff->setCurrentIndex(1);
     EXPECT_EQ(progress.scope().staff, "bass");
     EXPECT_EQ(progress.figures().total.asked, 0);
     EXPECT_TRUE(messages.messages().empty());

@@ -11,7 +11,7 @@
 #include "platform/testing/Recorders.h"
 #include "scores/ScoreStore.h"
 #include "shell/ImageView.h"
-#include "shell/uMain.h"
+#include "shell/MainWindow.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -70,7 +70,7 @@ inline QPoint keyFor(int pitchClass)
     return {p.x, p.y};
 }
 
-class MainWindow : public testsupport::TempFolder {
+class MainWindowTest : public testsupport::TempFolder {
 protected:
     void SetUp() override
     {
@@ -84,7 +84,7 @@ protected:
     }
 
     // The window as the program makes it, shown.
-    TfMain& open()
+    shell::MainWindow& open()
     {
         window = createMainWindow(services(), startupMessages);
         EXPECT_NE(window, nullptr);
@@ -92,7 +92,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return *window;
     }
-    TfMainServices services()
+    shell::MainWindowServices services()
     {
         return {clock,
                 midi,
@@ -108,15 +108,15 @@ protected:
                 [this] { return screen; }};
     }
 
-    engine::PracticeRun& sheet() { return *window->vars.sheetMusic; }
-    std::string caption() const { return window->bStart->text().toStdString(); }
+    engine::PracticeRun& sheet() { return *window->objects().sheetMusic; }
+    std::string caption() const { return window->controls().startButton->text().toStdString(); }
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     // One tick as the timer delivers it, a second of the clock apart.
     void tick()
     {
         clock.advanceMs(1000);
-        window->ThreadedTimerTimer();
+        window->tick();
     }
 
     // Answers the asked question on the piano picture: the right key, or
@@ -126,8 +126,8 @@ protected:
         const int pitch = askedPitch();
         ASSERT_GE(pitch, 0);
         const QPoint at = keyFor((pitch + (right ? 0 : 1)) % 12);
-        QTest::mousePress(window->imgPiano, Qt::LeftButton, {}, at);
-        QTest::mouseRelease(window->imgPiano, Qt::LeftButton, {}, at);
+        QTest::mousePress(window->controls().pianoView, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(window->controls().pianoView, Qt::LeftButton, {}, at);
     }
 
     // The pitch of the note being asked (voice 2's when both hold one), or
@@ -183,17 +183,23 @@ protected:
 
     bool buttonsOfIdle() const
     {
-        return window->bInfo->isEnabled() && window->bStats->isEnabled() &&
-               window->bProgress->isEnabled() && window->bSupport->isEnabled() &&
-               window->bSkin->isEnabled() && window->bStart->isEnabled() &&
-               !window->bReset->isEnabled();
+        return window->controls().infoButton->isEnabled() &&
+               window->controls().statisticsButton->isEnabled() &&
+               window->controls().progressButton->isEnabled() &&
+               window->controls().supportButton->isEnabled() &&
+               window->controls().skinButton->isEnabled() &&
+               window->controls().startButton->isEnabled() &&
+               !window->controls().resetButton->isEnabled();
     }
     bool buttonsOfARun() const
     {
-        return !window->bInfo->isEnabled() && !window->bStats->isEnabled() &&
-               !window->bProgress->isEnabled() && !window->bSupport->isEnabled() &&
-               !window->bSkin->isEnabled() && window->bStart->isEnabled() &&
-               window->bReset->isEnabled();
+        return !window->controls().infoButton->isEnabled() &&
+               !window->controls().statisticsButton->isEnabled() &&
+               !window->controls().progressButton->isEnabled() &&
+               !window->controls().supportButton->isEnabled() &&
+               !window->controls().skinButton->isEnabled() &&
+               window->controls().startButton->isEnabled() &&
+               window->controls().resetButton->isEnabled();
     }
 
     platform::testing::FakeClock clock;
@@ -204,7 +210,7 @@ protected:
     bool browserOpens = true;        // what opening one reports
     // The screen's available area the window sees: room for every size.
     QRect screen{0, 0, 2560, 1440};
-    std::unique_ptr<TfMain> window;
+    std::unique_ptr<shell::MainWindow> window;
 };
 
 } // namespace shell::testing

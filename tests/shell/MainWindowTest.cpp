@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 #include "history/History.h"
 #include "shell/Controls.h"
+#include "shell/ErrorTexts.h"
 
 #include <QCloseEvent>
 #include <QSpontaneKeyEvent>
@@ -16,9 +17,9 @@ namespace fs = std::filesystem;
 
 // --- The window as designed -----------------------------------------------------
 
-TEST_F(MainWindow, ControlsStandWhereTheDesignPutsThem)
+TEST_F(MainWindowTest, ControlsStandWhereTheDesignPutsThem)
 {
-    TfMain& w = open();
+    shell::MainWindow& w = open();
     EXPECT_EQ(w.windowTitle(), "Tessaly - Notes");
     EXPECT_EQ(w.size(), QSize(700, 625));
     EXPECT_EQ(w.minimumSize(), QSize(700, 625));
@@ -31,21 +32,21 @@ TEST_F(MainWindow, ControlsStandWhereTheDesignPutsThem)
         const char* text; // null: not a text control
     };
     const std::vector<Place> places = {
-        {w.imageContainer, &w, {8, 80, 313, 300}, nullptr},
-        {w.imgPiano, &w, {8, 386, 560, 71}, nullptr},
+        {w.controls().staffView, &w, {8, 80, 313, 300}, nullptr},
+        {w.controls().pianoView, &w, {8, 386, 560, 71}, nullptr},
         // Widened to the left for Progress beside Statistics.
-        {w.Panel1, &w, {255, 2, 426, 35}, nullptr},
-        {w.bInfo, w.Panel1, {8, 5, 75, 25}, "Info"},
-        {w.bStats, w.Panel1, {91, 5, 75, 25}, "Statistics"},
-        {w.bProgress, w.Panel1, {174, 5, 75, 25}, "Progress"},
-        {w.bSupport, w.Panel1, {257, 5, 75, 25}, "Support"},
-        {w.bSkin, w.Panel1, {340, 5, 75, 25}, "Change skin"},
-        {w.sPanel2, &w, {335, 45, 71, 34}, nullptr},
-        {w.sPanel3, &w, {408, 45, 83, 34}, nullptr},
-        {w.sPanel1, &w, {495, 45, 90, 34}, nullptr},
-        {w.sPanel4, &w, {1, 488, 575, 31}, nullptr},
-        {w.bReset, &w, {1, 525, 43, 25}, "Reset"},
-        {w.bStart, &w, {52, 525, 75, 25}, "Start"},
+        {w.controls().buttonBar, &w, {255, 2, 426, 35}, nullptr},
+        {w.controls().infoButton, w.controls().buttonBar, {8, 5, 75, 25}, "Info"},
+        {w.controls().statisticsButton, w.controls().buttonBar, {91, 5, 75, 25}, "Statistics"},
+        {w.controls().progressButton, w.controls().buttonBar, {174, 5, 75, 25}, "Progress"},
+        {w.controls().supportButton, w.controls().buttonBar, {257, 5, 75, 25}, "Support"},
+        {w.controls().skinButton, w.controls().buttonBar, {340, 5, 75, 25}, "Change skin"},
+        {w.controls().scorePanel, &w, {335, 45, 71, 34}, nullptr},
+        {w.controls().timePanel, &w, {408, 45, 83, 34}, nullptr},
+        {w.controls().countPanel, &w, {495, 45, 90, 34}, nullptr},
+        {w.controls().tipPanel, &w, {1, 488, 575, 31}, nullptr},
+        {w.controls().resetButton, &w, {1, 525, 43, 25}, "Reset"},
+        {w.controls().startButton, &w, {52, 525, 75, 25}, "Start"},
     };
     for (const Place& p : places) {
         SCOPED_TRACE(p.control->objectName().toStdString() + " " +
@@ -67,18 +68,24 @@ TEST_F(MainWindow, ControlsStandWhereTheDesignPutsThem)
     };
     const std::vector<LabelPlace> labels = {
         // Idle, before the first run of the chosen practice (notes: 100).
-        {w.lProgress, w.sPanel2, {12, 7}, "0%", 12, true, false},
-        {w.lTime, w.sPanel3, {5, 6}, "0 sec.", 12, true, false},
-        {w.lCurrentNote, w.sPanel1, {5, 7}, "0 / 100", 12, true, false},
-        {w.Label3,
-         w.sPanel4,
+        {w.controls().scoreLabel, w.controls().scorePanel, {12, 7}, "0%", 12, true, false},
+        {w.controls().timeLabel, w.controls().timePanel, {5, 6}, "0 sec.", 12, true, false},
+        {w.controls().questionCountLabel,
+         w.controls().countPanel,
+         {5, 7},
+         "0 / 100",
+         12,
+         true,
+         false},
+        {w.controls().tipLabel,
+         w.controls().tipPanel,
          {12, 9},
          "TIP: Say the answers out loud when the question is presented to you. ",
          9,
          false,
          false},
-        {w.lQuestion, &w, {159, 529}, "What note is this?", 11, true, false},
-        {w.lExplanation,
+        {w.controls().questionLabel, &w, {159, 529}, "What note is this?", 11, true, false},
+        {w.controls().explanationLabel,
          &w,
          {162, 552},
          "Click its key on the piano, or play it on a keyboard.",
@@ -102,137 +109,143 @@ TEST_F(MainWindow, ControlsStandWhereTheDesignPutsThem)
     EXPECT_EQ(w.font(), bodyFont());
 
     // Every panel in the panel colour; the piano picture and the staff shown.
-    for (QFrame* panel : {w.Panel1, w.sPanel1, w.sPanel2, w.sPanel3, w.sPanel4})
+    for (QFrame* panel : {w.controls().buttonBar, w.controls().countPanel, w.controls().scorePanel,
+                          w.controls().timePanel, w.controls().tipPanel})
         EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(231, 233, 245));
-    EXPECT_EQ(w.imgPiano->picture().size(), QSize(561, 71));
-    EXPECT_EQ(w.staffImage.layerCount(), 2); // the key signature's layers
+    EXPECT_EQ(w.controls().pianoView->picture().size(), QSize(561, 71));
+    EXPECT_EQ(w.staffImage().layerCount(), 2); // the key signature's layers
 
     // Tab order through the buttons.
     std::vector<QWidget*> tabbed;
-    for (QWidget* next = w.bInfo; tabbed.size() < 7; next = next->nextInFocusChain())
+    for (QWidget* next = w.controls().infoButton; tabbed.size() < 7;
+         next = next->nextInFocusChain())
         if ((next->focusPolicy() & Qt::TabFocus) != 0)
             tabbed.push_back(next);
-    EXPECT_EQ(tabbed, (std::vector<QWidget*>{w.bInfo, w.bStats, w.bProgress, w.bSkin, w.bSupport,
-                                             w.bReset, w.bStart}));
+    EXPECT_EQ(tabbed, (std::vector<QWidget*>{w.controls().infoButton, w.controls().statisticsButton,
+                                             w.controls().progressButton, w.controls().skinButton,
+                                             w.controls().supportButton, w.controls().resetButton,
+                                             w.controls().startButton}));
 }
 
-TEST_F(MainWindow, ASecondShowingKeepsTheObjects)
+TEST_F(MainWindowTest, ASecondShowingKeepsTheObjects)
 {
-    TfMain& w = open();
-    const engine::PracticeRun* first = w.vars.sheetMusic.get();
-    const resources::SpritePack* pack = w.vars.keyResources.get();
+    shell::MainWindow& w = open();
+    const engine::PracticeRun* first = w.objects().sheetMusic.get();
+    const resources::SpritePack* pack = w.objects().keyResources.get();
     w.hide();
     w.show();
-    EXPECT_EQ(w.vars.sheetMusic.get(), first);
-    EXPECT_EQ(w.vars.keyResources.get(), pack);
-    EXPECT_EQ(w.staffImage.layerCount(), 2);
+    EXPECT_EQ(w.objects().sheetMusic.get(), first);
+    EXPECT_EQ(w.objects().keyResources.get(), pack);
+    EXPECT_EQ(w.staffImage().layerCount(), 2);
 }
 
 // --- Start, pause, resume, reset ---------------------------------------------------------
 
-TEST_F(MainWindow, StartGeneratesThenPlays)
+TEST_F(MainWindowTest, StartGeneratesThenPlays)
 {
-    TfMain& w = open();
-    EXPECT_TRUE(w.bReset->isEnabled()); // before the first run, as designed
-    w.lCurrentNote->setText("7 / 9");
-    PaintedCaptions painted(*w.bStart);
+    shell::MainWindow& w = open();
+    EXPECT_TRUE(w.controls().resetButton->isEnabled()); // before the first run, as designed
+    w.controls().questionCountLabel->setText("7 / 9");
+    PaintedCaptions painted(*w.controls().startButton);
 
-    click(w.bStart);
+    click(w.controls().startButton);
     // "Wait..." is painted while generating, before "Playing".
     const auto wait = std::find(painted.captions.begin(), painted.captions.end(), "Wait...");
     ASSERT_NE(wait, painted.captions.end());
     EXPECT_NE(std::find(wait, painted.captions.end(), "Playing"), painted.captions.end());
     EXPECT_EQ(caption(), "Playing");
     EXPECT_TRUE(sheet().running());
-    EXPECT_TRUE(w.ThreadedTimer.Enabled());
-    EXPECT_EQ(w.ThreadedTimer.Interval(), static_cast<unsigned>(sheet().tickInterval()));
-    EXPECT_EQ(w.lTime->text(), "0 sec.");
-    EXPECT_EQ(w.lCurrentNote->text(), "7 / 9"); // until the first tick
+    EXPECT_TRUE(w.runTimer().isEnabled());
+    EXPECT_EQ(w.runTimer().interval(), static_cast<unsigned>(sheet().tickInterval()));
+    EXPECT_EQ(w.controls().timeLabel->text(), "0 sec.");
+    EXPECT_EQ(w.controls().questionCountLabel->text(), "7 / 9"); // until the first tick
     EXPECT_TRUE(buttonsOfARun());
     EXPECT_EQ(sheet().startTime(), clock.now());
 
     tick();
-    EXPECT_EQ(w.lCurrentNote->text(), QString("%1 / 100").arg(sheet().lastOnStaff()));
-    EXPECT_EQ(w.lTime->text(), "1 sec.");
+    EXPECT_EQ(w.controls().questionCountLabel->text(),
+              QString("%1 / 100").arg(sheet().lastOnStaff()));
+    EXPECT_EQ(w.controls().timeLabel->text(), "1 sec.");
 }
 
-TEST_F(MainWindow, TheRealTimerMovesTheRun)
+TEST_F(MainWindowTest, TheRealTimerMovesTheRun)
 {
-    TfMain& w = open();
-    click(w.bStart);
+    shell::MainWindow& w = open();
+    click(w.controls().startButton);
     const float x = sheet().itemX(1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sheet().itemX(1) < x; }, 5000));
-    EXPECT_FALSE(w.lCurrentNote->text().isEmpty());
+    EXPECT_FALSE(w.controls().questionCountLabel->text().isEmpty());
 }
 
-TEST_F(MainWindow, StartWhileRunningPausesAndAgainResumes)
+TEST_F(MainWindowTest, StartWhileRunningPausesAndAgainResumes)
 {
-    TfMain& w = open();
-    click(w.bStart);
+    shell::MainWindow& w = open();
+    click(w.controls().startButton);
     for (int t = 0; t < 30; ++t)
         tick();
-    const unsigned interval = w.ThreadedTimer.Interval();
+    const unsigned interval = w.runTimer().interval();
     const int newest = sheet().lastOnStaff();
     const float x = sheet().itemX(newest);
     const int asked = sheet().askedQuestion();
 
-    click(w.bStart);
+    click(w.controls().startButton);
     EXPECT_EQ(caption(), "Paused");
     EXPECT_TRUE(sheet().paused());
-    EXPECT_FALSE(w.ThreadedTimer.Enabled());
+    EXPECT_FALSE(w.runTimer().isEnabled());
     QTest::qWait(3 * static_cast<int>(interval)); // no tick comes
     EXPECT_EQ(sheet().itemX(newest), x);
     EXPECT_EQ(sheet().askedQuestion(), asked);
     EXPECT_TRUE(buttonsOfARun());
 
     clock.advanceMs(60'000); // a minute's pause
-    click(w.bStart);
+    click(w.controls().startButton);
     EXPECT_EQ(caption(), "Playing");
     EXPECT_FALSE(sheet().paused());
-    EXPECT_TRUE(w.ThreadedTimer.Enabled());
-    EXPECT_EQ(w.ThreadedTimer.Interval(), interval);
+    EXPECT_TRUE(w.runTimer().isEnabled());
+    EXPECT_EQ(w.runTimer().interval(), interval);
     EXPECT_EQ(sheet().itemX(newest), x);
 
     tick();
-    EXPECT_EQ(w.lTime->text(), "31 sec."); // the pause does not count
+    EXPECT_EQ(w.controls().timeLabel->text(), "31 sec."); // the pause does not count
     EXPECT_EQ(sheet().itemX(newest), x - 5);
 }
 
-TEST_F(MainWindow, ResetWhilePausedEmptiesTheStaffAndStartsAfresh)
+TEST_F(MainWindowTest, ResetWhilePausedEmptiesTheStaffAndStartsAfresh)
 {
-    TfMain& w = open();
-    click(w.bStart);
+    shell::MainWindow& w = open();
+    click(w.controls().startButton);
     for (int t = 0; t < 30; ++t)
         tick();
-    QTest::mousePress(w.imgPiano, Qt::LeftButton, {}, keyFor(0));
-    click(w.bStart); // pause, with a key held
-    ASSERT_EQ(w.pianoImage.layerCount(), 1);
+    QTest::mousePress(w.controls().pianoView, Qt::LeftButton, {}, keyFor(0));
+    click(w.controls().startButton); // pause, with a key held
+    ASSERT_EQ(w.pianoImage().layerCount(), 1);
 
-    click(w.bReset);
+    click(w.controls().resetButton);
     EXPECT_EQ(caption(), "Start");
-    EXPECT_FALSE(w.ThreadedTimer.Enabled());
+    EXPECT_FALSE(w.runTimer().isEnabled());
     EXPECT_FALSE(sheet().running());
     EXPECT_FALSE(sheet().paused());
-    EXPECT_EQ(visibleLayers(w.staffImage), 2); // only the key signature
-    EXPECT_EQ(w.pianoImage.layerCount(), 0);
+    EXPECT_EQ(visibleLayers(w.staffImage()), 2); // only the key signature
+    EXPECT_EQ(w.pianoImage().layerCount(), 0);
     EXPECT_TRUE(buttonsOfIdle());
 
-    click(w.bStart);
+    click(w.controls().startButton);
     EXPECT_EQ(caption(), "Playing");
     EXPECT_EQ(sheet().firstOnStaff(), 1);
     tick();
-    EXPECT_EQ(w.lCurrentNote->text(), QString("%1 / 100").arg(sheet().lastOnStaff()));
+    EXPECT_EQ(w.controls().questionCountLabel->text(),
+              QString("%1 / 100").arg(sheet().lastOnStaff()));
 }
 
-TEST_F(MainWindow, ClosingWithTicksInFlightNeitherBlocksNorTicksAgain)
+TEST_F(MainWindowTest, ClosingWithTicksInFlightNeitherBlocksNorTicksAgain)
 {
     for (int round = 0; round < 20; ++round) {
-        TfMain& w = open();
-        click(w.bStart);
-        w.ThreadedTimer.setInterval(1);
+        shell::MainWindow& w = open();
+        click(w.controls().startButton);
+        w.runTimer().setInterval(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(round % 4)); // a tick may be queued
         w.close();
-        EXPECT_FALSE(w.ThreadedTimer.Enabled());
+        EXPECT_FALSE(w.runTimer().isEnabled());
         window.reset();
         QTest::qWait(5); // a queued tick would run here, on a destroyed window
     }
@@ -242,7 +255,7 @@ TEST_F(MainWindow, ClosingWithTicksInFlightNeitherBlocksNorTicksAgain)
 
 // The user closes the window with its close button: the window system's
 // close reaches the window as Qt delivers it, a spontaneous close event.
-void closeAsTheUser(TfMain& w)
+void closeAsTheUser(shell::MainWindow& w)
 {
     ASSERT_NE(w.windowHandle(), nullptr);
     QCloseEvent close;
@@ -252,10 +265,10 @@ void closeAsTheUser(TfMain& w)
 
 const std::vector<platform::DefaultButton> NoByDefault(1, platform::DefaultButton::No);
 
-TEST_F(MainWindow, ClosingARunningRunAsksAndNoLetsItGoOn)
+TEST_F(MainWindowTest, ClosingARunningRunAsksAndNoLetsItGoOn)
 {
-    TfMain& w = open();
-    click(w.bStart);
+    shell::MainWindow& w = open();
+    click(w.controls().startButton);
     for (int t = 0; t < 30; ++t)
         tick();
     const int newest = sheet().lastOnStaff();
@@ -269,7 +282,7 @@ TEST_F(MainWindow, ClosingARunningRunAsksAndNoLetsItGoOn)
     EXPECT_EQ(caption(), "Playing");
     EXPECT_TRUE(sheet().running());
     EXPECT_FALSE(sheet().paused());
-    EXPECT_TRUE(w.ThreadedTimer.Enabled());
+    EXPECT_TRUE(w.runTimer().isEnabled());
     EXPECT_EQ(sheet().itemX(newest), x);
     EXPECT_FALSE(fs::exists(folder / "vorlanta.ini")); // nothing of closing happened
     tick();
@@ -279,17 +292,17 @@ TEST_F(MainWindow, ClosingARunningRunAsksAndNoLetsItGoOn)
     closeAsTheUser(w);
     EXPECT_EQ(messages.questions().size(), 2u);
     EXPECT_FALSE(w.isVisible());
-    EXPECT_FALSE(w.ThreadedTimer.Enabled());
+    EXPECT_FALSE(w.runTimer().isEnabled());
     EXPECT_TRUE(fs::exists(folder / "vorlanta.ini"));
 }
 
-TEST_F(MainWindow, ClosingAPausedRunAsksAndNoKeepsItPaused)
+TEST_F(MainWindowTest, ClosingAPausedRunAsksAndNoKeepsItPaused)
 {
-    TfMain& w = open();
-    click(w.bStart);
+    shell::MainWindow& w = open();
+    click(w.controls().startButton);
     for (int t = 0; t < 30; ++t)
         tick();
-    click(w.bStart);
+    click(w.controls().startButton);
     ASSERT_EQ(caption(), "Paused");
     const int asked = sheet().askedQuestion();
 
@@ -300,12 +313,12 @@ TEST_F(MainWindow, ClosingAPausedRunAsksAndNoKeepsItPaused)
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(caption(), "Paused");
     EXPECT_TRUE(sheet().paused());
-    EXPECT_FALSE(w.ThreadedTimer.Enabled());
+    EXPECT_FALSE(w.runTimer().isEnabled());
     EXPECT_EQ(sheet().askedQuestion(), asked);
 
-    click(w.bStart); // and it resumes as ever
+    click(w.controls().startButton); // and it resumes as ever
     EXPECT_EQ(caption(), "Playing");
-    EXPECT_TRUE(w.ThreadedTimer.Enabled());
+    EXPECT_TRUE(w.runTimer().isEnabled());
 
     messages.queueAnswer(true);
     closeAsTheUser(w);
@@ -315,14 +328,14 @@ TEST_F(MainWindow, ClosingAPausedRunAsksAndNoKeepsItPaused)
 // Answers the practice history could not take (a full disk, a read-only
 // folder; here a folder where the file should be) wait in memory: closing
 // tries once more and asks before they are lost.
-TEST_F(MainWindow, ClosingWithAnswersTheHistoryCouldNotTakeAsksFirst)
+TEST_F(MainWindowTest, ClosingWithAnswersTheHistoryCouldNotTakeAsksFirst)
 {
     const fs::path history = folder / "history.sqlite";
     fs::create_directory(history);
-    TfMain& w = open();
-    click(w.bStart);
+    shell::MainWindow& w = open();
+    click(w.controls().startButton);
     ASSERT_EQ(playWholeRun(true), 100);
-    ASSERT_EQ(w.vars.history->waiting(), 100u);
+    ASSERT_EQ(w.objects().history->waiting(), 100u);
     ASSERT_EQ(messages.messages().size(), 1u) << "said once, when it was first written";
     EXPECT_NE(messages.messages()[0].find("cannot be written"), std::string::npos);
 
@@ -333,31 +346,31 @@ TEST_F(MainWindow, ClosingWithAnswersTheHistoryCouldNotTakeAsksFirst)
     EXPECT_NE(messages.questions()[0].find("Close anyway?"), std::string::npos);
     EXPECT_EQ(messages.defaultButtons(), NoByDefault);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.vars.history->waiting(), 100u);
+    EXPECT_EQ(w.objects().history->waiting(), 100u);
 
     // The disk has room again: closing writes them and asks nothing.
     fs::remove(history);
     closeAsTheUser(w);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(messages.questions().size(), 1u);
-    EXPECT_EQ(w.vars.history->waiting(), 0u);
+    EXPECT_EQ(w.objects().history->waiting(), 0u);
     platform::testing::RecordingMessageBoxes quiet;
     EXPECT_EQ(history::HistoryStore(history, quiet, "2026-03-04").answers().size(), 100u);
 }
 
-TEST_F(MainWindow, ClosingAnywayLetsTheUnwrittenAnswersGo)
+TEST_F(MainWindowTest, ClosingAnywayLetsTheUnwrittenAnswersGo)
 {
     fs::create_directory(folder / "history.sqlite");
-    TfMain& w = open();
-    click(w.bStart);
+    shell::MainWindow& w = open();
+    click(w.controls().startButton);
     ASSERT_EQ(playWholeRun(true), 100);
     // A run left half way is forgotten whatever happens: its answers are
     // not among those the question counts.
-    click(w.bStart);
+    click(w.controls().startButton);
     while (sheet().askedQuestion() < 1)
         tick();
     answerAsked(true);
-    ASSERT_EQ(w.vars.history->waiting(), 101u);
+    ASSERT_EQ(w.objects().history->waiting(), 101u);
     messages.queueAnswer(true); // the run in progress
     messages.queueAnswer(true); // the answers that wait
     closeAsTheUser(w);
@@ -367,26 +380,26 @@ TEST_F(MainWindow, ClosingAnywayLetsTheUnwrittenAnswersGo)
     EXPECT_NE(unwrittenAnswersText(1).find("One answer"), std::string::npos);
 }
 
-TEST_F(MainWindow, ClosingWithNoRunGoingAsksNothing)
+TEST_F(MainWindowTest, ClosingWithNoRunGoingAsksNothing)
 {
     {
-        TfMain& w = open(); // before any run
+        shell::MainWindow& w = open(); // before any run
         closeAsTheUser(w);
         EXPECT_FALSE(w.isVisible());
     }
     {
-        TfMain& w = open(); // after a run that ended by itself
-        click(w.bStart);
+        shell::MainWindow& w = open(); // after a run that ended by itself
+        click(w.controls().startButton);
         playWholeRun(true);
         ASSERT_EQ(caption(), "Start");
         closeAsTheUser(w);
         EXPECT_FALSE(w.isVisible());
     }
     {
-        TfMain& w = open(); // after Reset
-        click(w.bStart);
+        shell::MainWindow& w = open(); // after Reset
+        click(w.controls().startButton);
         tick();
-        click(w.bReset);
+        click(w.controls().resetButton);
         closeAsTheUser(w);
         EXPECT_FALSE(w.isVisible());
     }
@@ -395,21 +408,21 @@ TEST_F(MainWindow, ClosingWithNoRunGoingAsksNothing)
 
 // --- Whole runs -----------------------------------------------------------------------
 
-class WholeRun : public MainWindow, public ::testing::WithParamInterface<bool> {};
+class WholeRun : public MainWindowTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(WholeRun, AnsweredOnThePianoEndsByItselfAndIsSaved)
 {
     const bool right = GetParam();
-    TfMain& w = open();
-    click(w.bStart);
+    shell::MainWindow& w = open();
+    click(w.controls().startButton);
     EXPECT_EQ(playWholeRun(right), 100);
 
     EXPECT_EQ(caption(), "Start");
-    EXPECT_FALSE(w.ThreadedTimer.Enabled());
+    EXPECT_FALSE(w.runTimer().isEnabled());
     EXPECT_TRUE(buttonsOfIdle());
-    EXPECT_EQ(w.lCurrentNote->text(), "100 / 100");
-    EXPECT_EQ(w.pianoImage.layerCount(), 0);
-    EXPECT_EQ(w.staffImage.layerCount(), 2);
+    EXPECT_EQ(w.controls().questionCountLabel->text(), "100 / 100");
+    EXPECT_EQ(w.pianoImage().layerCount(), 0);
+    EXPECT_EQ(w.staffImage().layerCount(), 2);
     EXPECT_FALSE(sheet().running());
     EXPECT_TRUE(messages.messages().empty());
 
@@ -417,19 +430,19 @@ TEST_P(WholeRun, AnsweredOnThePianoEndsByItselfAndIsSaved)
     const scores::ScoreRecord& record = stored[1][0][1]; // notes, C major, treble
     EXPECT_EQ(record.rightTotal, right ? 100 : 0);
     EXPECT_EQ(record.wrongTotal, right ? 0 : 100);
-    EXPECT_EQ(w.lProgress->text(), right ? "100%" : "0%");
+    EXPECT_EQ(w.controls().scoreLabel->text(), right ? "100%" : "0%");
 }
 
-INSTANTIATE_TEST_SUITE_P(MainWindow, WholeRun, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(MainWindowTest, WholeRun, ::testing::Bool(),
                          [](const auto& row) { return row.param ? "Right" : "Wrong"; });
 
-TEST_F(MainWindow, AFailedScoreSaveIsToldOnceAndTheProgramGoesOn)
+TEST_F(MainWindowTest, AFailedScoreSaveIsToldOnceAndTheProgramGoesOn)
 {
     // A folder in the score file's place cannot be replaced by the file.
     fs::create_directory(folder / "keyscore.dat");
     writeBytes(folder / "keyscore.dat" / "keep", {1, 2, 3});
-    TfMain& w = open();
-    click(w.bStart);
+    shell::MainWindow& w = open();
+    click(w.controls().startButton);
     playWholeRun(true);
 
     EXPECT_EQ(caption(), "Start");
@@ -441,30 +454,30 @@ TEST_F(MainWindow, AFailedScoreSaveIsToldOnceAndTheProgramGoesOn)
     EXPECT_EQ(readBytes(folder / "keyscore.dat" / "keep"), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(sheet().scores().storedScores()[1][0][1].rightTotal, 100); // kept in memory
 
-    click(w.bStart); // and another run can begin
+    click(w.controls().startButton); // and another run can begin
     EXPECT_EQ(caption(), "Playing");
 }
 
 // --- Piano ---------------------------------------------------------------------------
 
-TEST_F(MainWindow, APressOnThePictureHighlightsTheKeyUntilTheRelease)
+TEST_F(MainWindowTest, APressOnThePictureHighlightsTheKeyUntilTheRelease)
 {
-    TfMain& w = open();
-    QTest::mousePress(w.imgPiano, Qt::LeftButton, {}, keyFor(0));
-    EXPECT_EQ(w.pianoImage.layerCount(), 0); // nothing asked yet
-    QTest::mouseRelease(w.imgPiano, Qt::LeftButton, {}, keyFor(0));
+    shell::MainWindow& w = open();
+    QTest::mousePress(w.controls().pianoView, Qt::LeftButton, {}, keyFor(0));
+    EXPECT_EQ(w.pianoImage().layerCount(), 0); // nothing asked yet
+    QTest::mouseRelease(w.controls().pianoView, Qt::LeftButton, {}, keyFor(0));
 
-    click(w.bStart);
+    click(w.controls().startButton);
     while (sheet().askedQuestion() < 1)
         tick();
-    const QImage before = w.imgPiano->picture();
-    QTest::mousePress(w.imgPiano, Qt::LeftButton, {}, keyFor(6)); // F sharp
-    ASSERT_EQ(w.pianoImage.layerCount(), 1);
-    EXPECT_EQ(w.pianoImage.layer(0).location().left, 140 + 71);
-    EXPECT_NE(w.imgPiano->picture(), before);
-    QTest::mouseRelease(w.imgPiano, Qt::LeftButton, {}, keyFor(6));
-    EXPECT_EQ(w.pianoImage.layerCount(), 0);
-    EXPECT_EQ(w.imgPiano->picture(), before);
+    const QImage before = w.controls().pianoView->picture();
+    QTest::mousePress(w.controls().pianoView, Qt::LeftButton, {}, keyFor(6)); // F sharp
+    ASSERT_EQ(w.pianoImage().layerCount(), 1);
+    EXPECT_EQ(w.pianoImage().layer(0).location().left, 140 + 71);
+    EXPECT_NE(w.controls().pianoView->picture(), before);
+    QTest::mouseRelease(w.controls().pianoView, Qt::LeftButton, {}, keyFor(6));
+    EXPECT_EQ(w.pianoImage().layerCount(), 0);
+    EXPECT_EQ(w.controls().pianoView->picture(), before);
 }
 
 // --- Start-up failures ---------------------------------------------------------------------
@@ -476,7 +489,7 @@ struct BrokenPack {
 };
 void PrintTo(const BrokenPack& row, std::ostream* os) { *os << row.name; }
 
-class StartupTest : public MainWindow, public ::testing::WithParamInterface<BrokenPack> {};
+class StartupTest : public MainWindowTest, public ::testing::WithParamInterface<BrokenPack> {};
 
 TEST_P(StartupTest, ABrokenSpritePackIsNamedAndNoWindowIsMade)
 {
@@ -508,7 +521,7 @@ TEST_P(StartupTest, ABrokenSpritePackIsNamedAndNoWindowIsMade)
     EXPECT_EQ(advice.find("Delete " + pack.string()) != std::string::npos, damaged) << advice;
 }
 
-INSTANTIATE_TEST_SUITE_P(MainWindow, StartupTest,
+INSTANTIATE_TEST_SUITE_P(MainWindowTest, StartupTest,
                          ::testing::Values(BrokenPack{"Missing", -1, "Cannot open file"},
                                            BrokenPack{"Empty", 0, "Error reading"},
                                            BrokenPack{"Truncated", 5000, "Error reading"}),
@@ -528,7 +541,7 @@ TEST(WholeSecondsBetween, CountsDaysAndTruncatesTheRest)
     for (const Case& c :
          {Case{0, 0}, Case{999 * Ms, 0}, Case{1000 * Ms, 1}, Case{61'500 * Ms, 61},
           Case{Day + 1500 * Ms, 86'401}, Case{2 * Day, 172'800}, Case{-5000 * Ms, 0}}) {
-        EXPECT_EQ(wholeSecondsBetween(start, start + c.span), c.seconds) << c.span;
+        EXPECT_EQ(platform::wholeSecondsBetween(start, start + c.span), c.seconds) << c.span;
     }
 }
 

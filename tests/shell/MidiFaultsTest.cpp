@@ -105,22 +105,22 @@ std::optional<long> residentKb()
     return std::nullopt;
 }
 
-// The window of MainWindow with one Loopback keyboard, which the session
+// The window of MainWindowTest with one Loopback keyboard, which the session
 // opens and starts when it is created, and every MIDI notice counted.
-class MidiFaults : public MainWindow {
+class MidiFaults : public MainWindowTest {
 protected:
     static constexpr std::uint32_t Keyboard = 0;
 
     void SetUp() override
     {
-        MainWindow::SetUp();
+        MainWindowTest::SetUp();
         midi.setDevices({{"Loopback Keys"}});
     }
 
     // The window as the program makes it, shown, with the keyboard open.
     void openWithKeyboard()
     {
-        TfMainServices withCounting{
+        shell::MainWindowServices withCounting{
             clock, midi, counting, &messages, folder, [this](const std::string& a) {
                 opened.push_back(a);
                 return true;
@@ -174,13 +174,13 @@ TEST_F(MidiFaults, AFloodOfNotesOverflowsTheRingWhileTheRunGoesOn)
     constexpr long RssGrowthLimitKb = 32 * 1024;
 
     ASSERT_NO_FATAL_FAILURE(openWithKeyboard());
-    TfMain& w = *window;
+    shell::MainWindow& w = *window;
     std::uint64_t overflowsSeen = 0;
     sheet().midiInput().setOnOverflow([&](midi::MidiInput& sender) {
         ++overflowsSeen;
         sheet().midiInputOverflowed(sender); // the session's own handling, counted on the way
     });
-    click(w.bStart);
+    click(w.controls().startButton);
     ASSERT_TRUE(sheet().running());
 
     // Note-on / note-off pairs walking over five octaves.
@@ -253,8 +253,8 @@ TEST_F(MidiFaults, AFloodOfNotesOverflowsTheRingWhileTheRunGoesOn)
 TEST_F(MidiFaults, AKeyboardUnpluggedMidRunLeavesTheMouseToFinishIt)
 {
     ASSERT_NO_FATAL_FAILURE(openWithKeyboard());
-    TfMain& w = *window;
-    click(w.bStart);
+    shell::MainWindow& w = *window;
+    click(w.controls().startButton);
 
     // The first question is answered on the keyboard while it is there.
     const int pitch = askedPitch();
@@ -277,13 +277,13 @@ TEST_F(MidiFaults, AKeyboardUnpluggedMidRunLeavesTheMouseToFinishIt)
     EXPECT_EQ(playWholeRun(true), 99);
     EXPECT_EQ(caption(), "Start");
     EXPECT_TRUE(buttonsOfIdle());
-    EXPECT_EQ(w.lCurrentNote->text(), "100 / 100");
+    EXPECT_EQ(w.controls().questionCountLabel->text(), "100 / 100");
     EXPECT_FALSE(sheet().running());
     const scores::ScoreTable stored = storedFile();
     const scores::ScoreRecord& record = stored[1][0][1];
     EXPECT_EQ(record.rightTotal, 100);
     EXPECT_EQ(record.wrongTotal, 0);
-    EXPECT_EQ(w.lProgress->text(), "100%");
+    EXPECT_EQ(w.controls().scoreLabel->text(), "100%");
 
     // A missing keyboard is not worth a word to the user.
     EXPECT_TRUE(messages.messages().empty());
@@ -297,8 +297,8 @@ TEST_F(MidiFaults, AKeyboardUnpluggedMidRunLeavesTheMouseToFinishIt)
 TEST_F(MidiFaults, AKeyboardUnpluggedWithASysexMessageWaitingDoesNotStopTheRun)
 {
     ASSERT_NO_FATAL_FAILURE(openWithKeyboard());
-    TfMain& w = *window;
-    click(w.bStart);
+    shell::MainWindow& w = *window;
+    click(w.controls().startButton);
 
     // The answer to the first question and a system-exclusive message come
     // in, and the keyboard is gone before the GUI thread gets to them: the
@@ -330,8 +330,8 @@ TEST_F(MidiFaults, AKeyboardUnpluggedWithASysexMessageWaitingDoesNotStopTheRun)
 TEST_F(MidiFaults, AStuckKeyIsShownOnThePianoUntilItIsLetGo)
 {
     ASSERT_NO_FATAL_FAILURE(openWithKeyboard());
-    TfMain& w = *window;
-    click(w.bStart);
+    shell::MainWindow& w = *window;
+    click(w.controls().startButton);
     const int pitch = askedPitch();
     ASSERT_GE(pitch, 0);
     // The answer goes down, and the sender dies before its release.
@@ -339,17 +339,17 @@ TEST_F(MidiFaults, AStuckKeyIsShownOnThePianoUntilItIsLetGo)
     midi.flush(Keyboard);
     ASSERT_TRUE(allNoticesHandled());
     ASSERT_EQ(currentRecord().rightTotal, 1);
-    const std::size_t keyIndex = static_cast<std::size_t>(pitch - TPiano::LowestPitch);
+    const std::size_t keyIndex = static_cast<std::size_t>(pitch - PianoPicture::LowestPitch);
 
     for (int t = 0; t < 3; ++t)
         tick(); // three seconds: held, not stuck
-    EXPECT_TRUE(w.piano->stuckShown().none());
+    EXPECT_TRUE(w.piano()->stuckShown().none());
     tick();
-    EXPECT_TRUE(w.piano->stuckShown().test(keyIndex)) << "four seconds down with no release";
+    EXPECT_TRUE(w.piano()->stuckShown().test(keyIndex)) << "four seconds down with no release";
     EXPECT_EQ(sheet().lastAnsweredQuestion(), -1) << "shown, not let go yet";
     for (int t = 0; t < 4; ++t)
         tick();
-    EXPECT_TRUE(w.piano->stuckShown().none());
+    EXPECT_TRUE(w.piano()->stuckShown().none());
     EXPECT_TRUE(sheet().keysHeld().none());
     EXPECT_EQ(sheet().lastAnsweredQuestion(), 1) << "let go, the pointer moved on";
 }

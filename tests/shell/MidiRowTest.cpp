@@ -23,7 +23,7 @@ namespace {
 
 std::string readText(const fs::path& file)
 {
-    const std::vector<std::uint8_t> bytes = MainWindow::readBytes(file);
+    const std::vector<std::uint8_t> bytes = MainWindowTest::readBytes(file);
     return {bytes.begin(), bytes.end()};
 }
 
@@ -35,14 +35,15 @@ QStringList entries(const QComboBox& combo)
     return texts;
 }
 
-TEST_F(MainWindow, TheMidiRowFollowsDevicesAndRemembersTheChoiceByName)
+TEST_F(MainWindowTest, TheMidiRowFollowsDevicesAndRemembersTheChoiceByName)
 {
     {
-        TfMain& w = open();
-        QComboBox& combo = *w.midiPanel->device;
+        shell::MainWindow& w = open();
+        QComboBox& combo = *w.controls().midiPanel->device;
         EXPECT_EQ(entries(combo), (QStringList{"No MIDI keyboard found", "None"}));
         EXPECT_EQ(combo.currentText(), QStringLiteral("No MIDI keyboard found"));
-        EXPECT_EQ(w.midiPanel->status->text(), QStringLiteral("Mouse and keys still answer"));
+        EXPECT_EQ(w.controls().midiPanel->status->text(),
+                  QStringLiteral("Mouse and keys still answer"));
 
         // Plugged in while the window is open: the window's own timer finds
         // them and opens the first.
@@ -50,7 +51,7 @@ TEST_F(MainWindow, TheMidiRowFollowsDevicesAndRemembersTheChoiceByName)
         ASSERT_TRUE(QTest::qWaitFor([&] { return combo.count() == 3; }, 3000));
         EXPECT_EQ(entries(combo), (QStringList{"Keys One", "Keys Two", "None"}));
         EXPECT_EQ(combo.currentText(), QStringLiteral("Keys One"));
-        EXPECT_EQ(w.midiPanel->status->text(), QStringLiteral("Connected"));
+        EXPECT_EQ(w.controls().midiPanel->status->text(), QStringLiteral("Connected"));
 
         // Chosen: listened to at once and written down by name.
         emit combo.activated(1);
@@ -59,18 +60,18 @@ TEST_F(MainWindow, TheMidiRowFollowsDevicesAndRemembersTheChoiceByName)
         EXPECT_NE(readText(folder / "vorlanta.ini").find("MidiInput=Keys Two"), std::string::npos);
 
         // A note lights the light and shows in the monitor.
-        click(w.midiPanel->monitor);
-        ASSERT_NE(w.midiMonitor, nullptr);
+        click(w.controls().midiPanel->monitor);
+        ASSERT_NE(w.midiMonitor(), nullptr);
         ASSERT_TRUE(midi.send(1, {0x90, 60, 100}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.midiPanel->lit(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.controls().midiPanel->lit(); }, 2000));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return w.midiMonitor->lines->toPlainText().contains(
+                return w.midiMonitor()->lines->toPlainText().contains(
                     QRegularExpression("Keys Two +ch 1 +Note on +C4 +velocity 100"));
             },
             2000))
-            << w.midiMonitor->lines->toPlainText().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.midiPanel->lit(); }, 2000))
+            << w.midiMonitor()->lines->toPlainText().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.controls().midiPanel->lit(); }, 2000))
             << "the light goes out again";
 
         // Pulled out: marked in the list, no message.
@@ -79,22 +80,25 @@ TEST_F(MainWindow, TheMidiRowFollowsDevicesAndRemembersTheChoiceByName)
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return combo.currentText() == QStringLiteral("Keys Two (disconnected)"); },
             3000));
-        EXPECT_EQ(w.midiPanel->status->text(), QStringLiteral("Disconnected: waiting for it"));
+        EXPECT_EQ(w.controls().midiPanel->status->text(),
+                  QStringLiteral("Disconnected: waiting for it"));
         EXPECT_TRUE(messages.messages().empty());
         w.close();
         window.reset();
     }
     // The next start: it is back, and first in the list now.
     midi.setDevices({{"Keys Two"}, {"Keys One"}});
-    TfMain& again = open();
+    shell::MainWindow& again = open();
     EXPECT_EQ(sheet().midiInput().ProductName(), "Keys Two");
     EXPECT_EQ(sheet().midiInput().DeviceID(), 0);
-    EXPECT_EQ(again.midiPanel->device->currentText(), QStringLiteral("Keys Two"));
+    EXPECT_EQ(again.controls().midiPanel->device->currentText(), QStringLiteral("Keys Two"));
 
     // None is remembered too.
-    emit again.midiPanel->device->activated(again.midiPanel->device->count() - 1);
+    emit again.controls().midiPanel->device->activated(again.controls().midiPanel->device->count() -
+                                                       1);
     EXPECT_EQ(sheet().midiInput().state(), midi::MidiInputState::Closed);
-    EXPECT_EQ(again.midiPanel->status->text(), QStringLiteral("Not listening to a keyboard"));
+    EXPECT_EQ(again.controls().midiPanel->status->text(),
+              QStringLiteral("Not listening to a keyboard"));
     EXPECT_NE(readText(folder / "vorlanta.ini").find("MidiInput=\n"), std::string::npos);
 }
 
@@ -111,13 +115,13 @@ qsizetype linesOf(const MidiMonitor& monitor, const QString& message)
 // show; unticked, they do not, and every other system message shows either
 // way. They reach the session, yet neither light the activity light nor
 // stand in the way of an answer.
-TEST_F(MainWindow, TheMonitorsBoxShowsOrHidesClockAndActiveSensingOnly)
+TEST_F(MainWindowTest, TheMonitorsBoxShowsOrHidesClockAndActiveSensingOnly)
 {
     midi.setDevices({{"Keys"}});
-    TfMain& w = open();
-    click(w.midiPanel->monitor);
-    ASSERT_NE(w.midiMonitor, nullptr);
-    MidiMonitor& m = *w.midiMonitor;
+    shell::MainWindow& w = open();
+    click(w.controls().midiPanel->monitor);
+    ASSERT_NE(w.midiMonitor(), nullptr);
+    MidiMonitor& m = *w.midiMonitor();
     ASSERT_FALSE(m.realTime->isChecked());
     const engine::MidiPorts& ports = sheet().midi();
 
@@ -125,7 +129,7 @@ TEST_F(MainWindow, TheMonitorsBoxShowsOrHidesClockAndActiveSensingOnly)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ports.messageCount() == 3; }, 2000))
         << "clock and active sensing never reach the session";
     m.showWaiting();
-    EXPECT_FALSE(w.midiPanel->lit());
+    EXPECT_FALSE(w.controls().midiPanel->lit());
     EXPECT_EQ(m.lines->toPlainText(), QString());
 
     // Real-time bytes between the others, and the system common messages.
@@ -164,7 +168,7 @@ TEST_F(MainWindow, TheMonitorsBoxShowsOrHidesClockAndActiveSensingOnly)
     alwaysShown();
 
     // A run with a clock running: the answer is judged as without one.
-    click(w.bStart);
+    click(w.controls().startButton);
     const int pitch = askedPitch();
     ASSERT_GE(pitch, 0);
     const auto key = static_cast<std::uint8_t>(pitch);
@@ -196,14 +200,14 @@ constexpr std::array<Qt::Key, 12> LowerRow{Qt::Key_Z, Qt::Key_S, Qt::Key_X, Qt::
 // keyboard: opening it leaves the keyboard with the main window, and keys
 // typed into it (clicked to scroll, or to tick its box) still play the run,
 // all but its shortcuts.
-TEST_F(MainWindow, TheMonitorLeavesTheComputerKeyboardToTheRun)
+TEST_F(MainWindowTest, TheMonitorLeavesTheComputerKeyboardToTheRun)
 {
-    TfMain& w = open();
+    shell::MainWindow& w = open();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    click(w.midiPanel->monitor);
-    ASSERT_NE(w.midiMonitor, nullptr);
-    MidiMonitor& m = *w.midiMonitor;
+    click(w.controls().midiPanel->monitor);
+    ASSERT_NE(w.midiMonitor(), nullptr);
+    MidiMonitor& m = *w.midiMonitor();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
     QTest::qWait(50); // the window system's word on which window is active
     EXPECT_EQ(QApplication::activeWindow(), &w);
@@ -234,7 +238,7 @@ TEST_F(MainWindow, TheMonitorLeavesTheComputerKeyboardToTheRun)
     m.lines->setFocus();
     typeKey(Qt::Key_A, Qt::ControlModifier); // selects the lines
     typeKey(Qt::Key_C, Qt::ControlModifier); // copies them
-    EXPECT_EQ(w.piano->highlightCount(), 0);
+    EXPECT_EQ(w.piano()->highlightCount(), 0);
     EXPECT_EQ(sheet().verdictOf(next), practice::Verdict::None);
     const int nextPitch = askedPitch();
     ASSERT_GE(nextPitch, 0);
@@ -244,7 +248,7 @@ TEST_F(MainWindow, TheMonitorLeavesTheComputerKeyboardToTheRun)
 
 // The monitor opens inside the screen's free area, beside the main window
 // where there is room for both; on a screen too small, over it.
-TEST_F(MainWindow, TheMonitorOpensInsideTheScreenBesideTheWindow)
+TEST_F(MainWindowTest, TheMonitorOpensInsideTheScreenBesideTheWindow)
 {
     struct Screen {
         QRect room;
@@ -257,10 +261,10 @@ TEST_F(MainWindow, TheMonitorOpensInsideTheScreenBesideTheWindow)
                                           << s.room.width() << "x" << s.room.height());
         screen = s.room;
         window.reset();
-        TfMain& w = open();
-        click(w.midiPanel->monitor);
-        ASSERT_NE(w.midiMonitor, nullptr);
-        MidiMonitor& m = *w.midiMonitor;
+        shell::MainWindow& w = open();
+        click(w.controls().midiPanel->monitor);
+        ASSERT_NE(w.midiMonitor(), nullptr);
+        MidiMonitor& m = *w.midiMonitor();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
         EXPECT_TRUE(s.room.contains(m.frameGeometry()))
             << m.frameGeometry().x() << "," << m.frameGeometry().y() << " "
@@ -272,7 +276,7 @@ TEST_F(MainWindow, TheMonitorOpensInsideTheScreenBesideTheWindow)
         // Closed and opened again: where the player left it, still inside.
         m.move(s.room.right() - 100, s.room.bottom() - 100);
         m.close();
-        click(w.midiPanel->monitor);
+        click(w.controls().midiPanel->monitor);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
         EXPECT_TRUE(s.room.contains(m.frameGeometry()));
     }
@@ -280,22 +284,23 @@ TEST_F(MainWindow, TheMonitorOpensInsideTheScreenBesideTheWindow)
 
 // Where the driver tells of a keyboard coming or going (JACK), the row shows
 // it at once: with the window's poll stopped, only the notice can.
-TEST_F(MainWindow, TheMidiRowShowsWhatTheDriverTellsWithoutWaitingForThePoll)
+TEST_F(MainWindowTest, TheMidiRowShowsWhatTheDriverTellsWithoutWaitingForThePoll)
 {
-    TfMain& w = open();
-    w.midiPoll->stop();
-    QComboBox& combo = *w.midiPanel->device;
+    shell::MainWindow& w = open();
+    w.controls().midiPollTimer->stop();
+    QComboBox& combo = *w.controls().midiPanel->device;
     midi.setDevices({{"Keys One"}});
     midi.portsChanged();
     ASSERT_TRUE(QTest::qWaitFor([&] { return combo.currentText() == "Keys One"; }, 3000));
-    EXPECT_EQ(w.midiPanel->status->text(), QStringLiteral("Connected"));
+    EXPECT_EQ(w.controls().midiPanel->status->text(), QStringLiteral("Connected"));
 
     midi.unplug(0);
     midi.setDevices({});
     midi.portsChanged();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return combo.currentText() == "Keys One (disconnected)"; }, 3000));
-    EXPECT_EQ(w.midiPanel->status->text(), QStringLiteral("Disconnected: waiting for it"));
+    EXPECT_EQ(w.controls().midiPanel->status->text(),
+              QStringLiteral("Disconnected: waiting for it"));
 }
 
 // A flood (thousands of messages a second) must not lay the text out once a

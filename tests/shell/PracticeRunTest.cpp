@@ -5,7 +5,7 @@
 
 #include "MainWindowFixture.h"
 #include "shell/PracticePanel.h"
-#include "shell/uStatistics.h"
+#include "shell/StatisticsWindow.h"
 
 #include <QPlainTextEdit>
 
@@ -29,7 +29,7 @@ constexpr std::array<Qt::Key, 12> UpperRow{Qt::Key_Q, Qt::Key_2, Qt::Key_W, Qt::
                                            Qt::Key_E, Qt::Key_R, Qt::Key_5, Qt::Key_T,
                                            Qt::Key_6, Qt::Key_Y, Qt::Key_7, Qt::Key_U};
 
-class PracticeRun : public MainWindow,
+class PracticeRun : public MainWindowTest,
                     public ::testing::WithParamInterface<practice::ExerciseKind> {
 protected:
     // A key for each note of the asked question (a class that comes twice
@@ -60,8 +60,8 @@ protected:
         for (const int p : answerFor(right)) {
             // The picture's second octave is C4's.
             const QPoint at = keyFor(p % 12) + QPoint(140 * (p / 12 - 5), 0);
-            QTest::mousePress(window->imgPiano, Qt::LeftButton, {}, at);
-            QTest::mouseRelease(window->imgPiano, Qt::LeftButton, {}, at);
+            QTest::mousePress(window->controls().pianoView, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(window->controls().pianoView, Qt::LeftButton, {}, at);
         }
     }
     void answerWithTheKeyboard(bool right)
@@ -104,8 +104,8 @@ protected:
 TEST_P(PracticeRun, ChosenOnThePanelAndAnsweredByMouseAndKeyboardIsScoredWhereItBelongs)
 {
     const practice::ExerciseKind kind = GetParam();
-    TfMain& w = open();
-    PracticePanel& panel = *w.practicePanel;
+    shell::MainWindow& w = open();
+    PracticePanel& panel = *w.controls().practicePanel;
     panel.exercise->setCurrentIndex(static_cast<int>(kind));
     if (panel.key->isEnabled())
         panel.key->setCurrentIndex(2); // D major
@@ -114,15 +114,16 @@ TEST_P(PracticeRun, ChosenOnThePanelAndAnsweredByMouseAndKeyboardIsScoredWhereIt
         panel.staff->setCurrentIndex(2);
     if (panel.octaves->isVisible())
         panel.octaves->setCurrentIndex(1);
-    const engine::PracticeChoice choice = w.vars.practice;
+    const engine::PracticeChoice choice = w.settings().practice;
     ASSERT_EQ(choice.kind, kind);
     const practice::RunSettings run = choice.runSettings();
-    EXPECT_EQ(w.lCurrentNote->text(), QStringLiteral("0 / %1").arg(practice::questionCountOf(run)));
+    EXPECT_EQ(w.controls().questionCountLabel->text(),
+              QStringLiteral("0 / %1").arg(practice::questionCountOf(run)));
 
     const fs::path scoreFile = folder / "keyscore.dat";
     const std::vector<std::uint8_t> scoresBefore =
         fs::exists(scoreFile) ? readBytes(scoreFile) : std::vector<std::uint8_t>{};
-    click(w.bStart);
+    click(w.controls().startButton);
     ASSERT_FALSE(panel.isEnabled()) << "the panel is locked during a run";
     int right = 0;
     int wrong = 0;
@@ -155,7 +156,7 @@ TEST_P(PracticeRun, ChosenOnThePanelAndAnsweredByMouseAndKeyboardIsScoredWhereIt
         const scores::ScoreTable& current = sheet().scores().currentScores();
         const scores::ScoreTable untouched{};
         EXPECT_EQ(std::memcmp(&current, &untouched, sizeof current), 0);
-        EXPECT_EQ(w.vars.history->answers().size(), practice::questionCountOf(run));
+        EXPECT_EQ(w.objects().history->answers().size(), practice::questionCountOf(run));
         return;
     }
     const scores::ScoreTable table = storedFile();
@@ -174,11 +175,12 @@ INSTANTIATE_TEST_SUITE_P(Practice, PracticeRun, ::testing::ValuesIn(engine::AllE
 
 TEST_F(PracticeRun, StatisticsOpenOnThePracticeAndBrowseAndResetWhatTheyShow)
 {
-    TfMain& w = open();
-    w.practicePanel->exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::Chords));
-    w.practicePanel->key->setCurrentIndex(2);   // D
-    w.practicePanel->staff->setCurrentIndex(1); // bass
-    click(w.bStart);
+    shell::MainWindow& w = open();
+    w.controls().practicePanel->exercise->setCurrentIndex(
+        static_cast<int>(practice::ExerciseKind::Chords));
+    w.controls().practicePanel->key->setCurrentIndex(2);   // D
+    w.controls().practicePanel->staff->setCurrentIndex(1); // bass
+    click(w.controls().startButton);
     for (int t = 0, lastAsked = -1; t < 20'000 && caption() != "Start"; ++t) {
         tick();
         const int asked = sheet().askedQuestion();
@@ -189,30 +191,33 @@ TEST_F(PracticeRun, StatisticsOpenOnThePracticeAndBrowseAndResetWhatTheyShow)
     }
     ASSERT_EQ(caption(), "Start");
 
-    click(w.bStats);
-    TfStats& stats = *w.fStats;
-    EXPECT_EQ(stats.cMode->currentIndex(), 0);
-    EXPECT_EQ(stats.cKey->currentIndex(), 2);
-    EXPECT_EQ(stats.cStaff->currentIndex(), 1);
-    EXPECT_EQ(stats.cTable->currentText(), QStringLiteral("Chords"));
-    EXPECT_EQ(stats.Label1->text(), QStringLiteral("D Major"));
+    click(w.controls().statisticsButton);
+    StatisticsWindow& stats = *w.statisticsWindow();
+    EXPECT_EQ(stats.controls().modeChoice->currentIndex(), 0);
+    EXPECT_EQ(stats.controls().keyChoice->currentIndex(), 2);
+    EXPECT_EQ(stats.controls().staffChoice->currentIndex(), 1);
+    EXPECT_EQ(stats.controls().tableChoice->currentText(), QStringLiteral("Chords"));
+    EXPECT_EQ(stats.controls().keyTitle->text(), QStringLiteral("D Major"));
     std::string chords;
     sheet().scores().chordStatInfo(1, 2, 2, chords);
     std::erase(chords, '\r');
-    EXPECT_EQ(stats.mNoteStats->toPlainText().toStdString(), chords);
-    EXPECT_EQ(stats.mNoteStats->toPlainText().indexOf(QStringLiteral("No scores yet")), -1);
+    EXPECT_EQ(stats.controls().tableBox->toPlainText().toStdString(), chords);
+    EXPECT_EQ(stats.controls().tableBox->toPlainText().indexOf(QStringLiteral("No scores yet")),
+              -1);
 
-    stats.cKey->setCurrentIndex(3); // E flat: nothing played there
-    EXPECT_EQ(stats.Label1->text(), QStringLiteral("Eb Major"));
-    EXPECT_NE(stats.mNoteStats->toPlainText().indexOf(QStringLiteral("No scores yet")), -1);
-    stats.cMode->setCurrentIndex(1);
-    EXPECT_EQ(stats.Label1->text(), QStringLiteral("C Minor")) << "minor scales by their key";
-    EXPECT_EQ(stats.cKey->currentText(), QStringLiteral("Eb Major / C Minor"));
+    stats.controls().keyChoice->setCurrentIndex(3); // E flat: nothing played there
+    EXPECT_EQ(stats.controls().keyTitle->text(), QStringLiteral("Eb Major"));
+    EXPECT_NE(stats.controls().tableBox->toPlainText().indexOf(QStringLiteral("No scores yet")),
+              -1);
+    stats.controls().modeChoice->setCurrentIndex(1);
+    EXPECT_EQ(stats.controls().keyTitle->text(), QStringLiteral("C Minor"))
+        << "minor scales by their key";
+    EXPECT_EQ(stats.controls().keyChoice->currentText(), QStringLiteral("Eb Major / C Minor"));
 
-    stats.cMode->setCurrentIndex(0);
-    stats.cKey->setCurrentIndex(2);
+    stats.controls().modeChoice->setCurrentIndex(0);
+    stats.controls().keyChoice->setCurrentIndex(2);
     messages.queueAnswer(true);
-    click(stats.bResetNotes);
+    click(stats.controls().resetTableButton);
     EXPECT_EQ(messages.questions().back(), "Reset chord statistics for this key and clef?");
     const scores::ScoreTable table = storedFile();
     for (int k = 1; k <= 14; ++k)
@@ -220,20 +225,21 @@ TEST_F(PracticeRun, StatisticsOpenOnThePracticeAndBrowseAndResetWhatTheyShow)
     EXPECT_GT(table[1][2][2].rightTotal, 0) << "the time and score stay";
 }
 
-TEST_F(MainWindow, NothingToAskDisablesStartWithItsReason)
+TEST_F(MainWindowTest, NothingToAskDisablesStartWithItsReason)
 {
-    TfMain& w = open();
-    w.practicePanel->exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::Intervals));
-    click(w.practicePanel->intervalsNone);
-    EXPECT_FALSE(w.bStart->isEnabled());
-    EXPECT_EQ(w.lStartReason->text(), QStringLiteral("Tick at least one interval."));
+    shell::MainWindow& w = open();
+    w.controls().practicePanel->exercise->setCurrentIndex(
+        static_cast<int>(practice::ExerciseKind::Intervals));
+    click(w.controls().practicePanel->intervalsNone);
+    EXPECT_FALSE(w.controls().startButton->isEnabled());
+    EXPECT_EQ(w.controls().startReasonLabel->text(), QStringLiteral("Tick at least one interval."));
     QTest::keyClick(&w, Qt::Key_Space); // Space starts nothing either
     EXPECT_EQ(caption(), "Start");
     EXPECT_FALSE(sheet().running());
 
-    w.practicePanel->intervals->item(4)->setCheckState(Qt::Checked); // perfect fourth
-    EXPECT_TRUE(w.bStart->isEnabled());
-    EXPECT_EQ(w.lStartReason->text(), QString());
+    w.controls().practicePanel->intervals->item(4)->setCheckState(Qt::Checked); // perfect fourth
+    EXPECT_TRUE(w.controls().startButton->isEnabled());
+    EXPECT_EQ(w.controls().startReasonLabel->text(), QString());
     QTest::keyClick(&w, Qt::Key_Space);
     EXPECT_TRUE(sheet().running());
     QTest::keyClick(&w, Qt::Key_Space);
@@ -245,25 +251,27 @@ TEST_F(MainWindow, NothingToAskDisablesStartWithItsReason)
     EXPECT_EQ(caption(), "Start");
 }
 
-TEST_F(MainWindow, TheChoiceIsRememberedAndTheStaffShowsItsKey)
+TEST_F(MainWindowTest, TheChoiceIsRememberedAndTheStaffShowsItsKey)
 {
     {
-        TfMain& w = open();
-        w.practicePanel->exercise->setCurrentIndex(
+        shell::MainWindow& w = open();
+        w.controls().practicePanel->exercise->setCurrentIndex(
             static_cast<int>(practice::ExerciseKind::MinorScales));
-        w.practicePanel->key->setCurrentIndex(4); // E major / C# minor
-        EXPECT_EQ(w.practicePanel->key->currentText(), QStringLiteral("E Major / C# Minor"));
-        EXPECT_EQ(w.vars.keySignature->getCurrentKey(), 4);
+        w.controls().practicePanel->key->setCurrentIndex(4); // E major / C# minor
+        EXPECT_EQ(w.controls().practicePanel->key->currentText(),
+                  QStringLiteral("E Major / C# Minor"));
+        EXPECT_EQ(w.objects().keySignature->getCurrentKey(), 4);
         w.close();
         window.reset();
     }
-    TfMain& again = open();
-    EXPECT_EQ(again.vars.practice.kind, practice::ExerciseKind::MinorScales);
-    EXPECT_EQ(again.vars.practice.key, 4);
-    EXPECT_EQ(again.practicePanel->exercise->currentIndex(),
+    shell::MainWindow& again = open();
+    EXPECT_EQ(again.settings().practice.kind, practice::ExerciseKind::MinorScales);
+    EXPECT_EQ(again.settings().practice.key, 4);
+    EXPECT_EQ(again.controls().practicePanel->exercise->currentIndex(),
               static_cast<int>(practice::ExerciseKind::MinorScales));
-    EXPECT_EQ(again.vars.keySignature->getCurrentKey(), 4);
-    EXPECT_EQ(again.lQuestion->text(), QStringLiteral("Which note of the scale is this?"));
+    EXPECT_EQ(again.objects().keySignature->getCurrentKey(), 4);
+    EXPECT_EQ(again.controls().questionLabel->text(),
+              QStringLiteral("Which note of the scale is this?"));
 }
 
 // A key goes where the window system sends it: to the control with the
@@ -277,11 +285,11 @@ void typeKey(Qt::Key key)
 
 // The piano keys are the run's: a letter typed into a focused list never
 // chooses something there, between runs or during one.
-TEST_F(MainWindow, PianoKeysNeverChooseInAFocusedList)
+TEST_F(MainWindowTest, PianoKeysNeverChooseInAFocusedList)
 {
-    TfMain& w = open();
+    shell::MainWindow& w = open();
     QApplication::setActiveWindow(&w);
-    PracticePanel& panel = *w.practicePanel;
+    PracticePanel& panel = *w.controls().practicePanel;
     const fs::path ini = folder / "vorlanta.ini";
     panel.staff->setCurrentIndex(1); // the player chose the treble staff
     panel.staff->setCurrentIndex(0);
@@ -292,12 +300,12 @@ TEST_F(MainWindow, PianoKeysNeverChooseInAFocusedList)
     typeKey(Qt::Key_B); // G: "Bass staff" begins with it
     typeKey(Qt::Key_N); // A: ...
     EXPECT_EQ(panel.staff->currentIndex(), 0);
-    EXPECT_EQ(w.vars.practice.clef, practice::ClefSetting::Treble);
+    EXPECT_EQ(w.settings().practice.clef, practice::ClefSetting::Treble);
 
-    w.cbSize->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), w.cbSize);
+    w.controls().sizeChoice->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w.controls().sizeChoice);
     typeKey(Qt::Key_2); // C sharp: "200 %" begins with it
-    EXPECT_EQ(w.cbSize->currentData().toInt(), 100);
+    EXPECT_EQ(w.controls().sizeChoice->currentData().toInt(), 100);
     EXPECT_TRUE(messages.questions().empty()) << "no restart offered";
     EXPECT_EQ(readBytes(ini), remembered);
 
@@ -312,7 +320,7 @@ TEST_F(MainWindow, PianoKeysNeverChooseInAFocusedList)
     ASSERT_GE(asked, 1);
     QWidget* focused = QApplication::focusWidget();
     QTest::keyPress(focused != nullptr ? focused : &w, Qt::Key_B);
-    EXPECT_EQ(w.piano->highlightCount(), 1) << "the G held shows on the piano";
+    EXPECT_EQ(w.piano()->highlightCount(), 1) << "the G held shows on the piano";
     EXPECT_EQ(sheet().verdictOf(asked) == practice::Verdict::Right,
               sheet().askedPitchClasses() == 1u << 7);
     EXPECT_NE(sheet().verdictOf(asked), practice::Verdict::None);
@@ -323,26 +331,26 @@ TEST_F(MainWindow, PianoKeysNeverChooseInAFocusedList)
 
 // The prompt never points at note names the piano picture does not show,
 // and the questions read as they always have.
-TEST_F(MainWindow, ThePromptsSpeakOfWhatTheWindowShows)
+TEST_F(MainWindowTest, ThePromptsSpeakOfWhatTheWindowShows)
 {
-    TfMain& w = open();
+    shell::MainWindow& w = open();
     for (const practice::ExerciseKind kind : engine::AllExercises) {
-        w.practicePanel->exercise->setCurrentIndex(static_cast<int>(kind));
+        w.controls().practicePanel->exercise->setCurrentIndex(static_cast<int>(kind));
         SCOPED_TRACE(std::string(engine::exerciseId(kind)));
-        EXPECT_EQ(w.lExplanation->text().indexOf(QStringLiteral("note name")), -1)
-            << w.lExplanation->text().toStdString();
+        EXPECT_EQ(w.controls().explanationLabel->text().indexOf(QStringLiteral("note name")), -1)
+            << w.controls().explanationLabel->text().toStdString();
         if (kind == practice::ExerciseKind::NotesInC ||
             kind == practice::ExerciseKind::NotesInKey ||
             kind == practice::ExerciseKind::WeakSpots) {
-            EXPECT_EQ(w.lQuestion->text(), QStringLiteral("What note is this?"));
+            EXPECT_EQ(w.controls().questionLabel->text(), QStringLiteral("What note is this?"));
         }
     }
 }
 
-TEST_F(MainWindow, AutoRepeatAndKeysHeldOnPlayNoSecondAnswer)
+TEST_F(MainWindowTest, AutoRepeatAndKeysHeldOnPlayNoSecondAnswer)
 {
-    TfMain& w = open();
-    click(w.bStart);
+    shell::MainWindow& w = open();
+    click(w.controls().startButton);
     for (int t = 0; t < 200 && sheet().askedQuestion() < 1; ++t)
         tick();
     const int first = sheet().askedQuestion();
@@ -351,7 +359,7 @@ TEST_F(MainWindow, AutoRepeatAndKeysHeldOnPlayNoSecondAnswer)
     const Qt::Key key = LowerRow[static_cast<std::size_t>(pc)];
     QTest::keyPress(&w, key);
     EXPECT_EQ(sheet().verdictOf(first), practice::Verdict::Right);
-    EXPECT_EQ(w.piano->highlightCount(), 1) << "the key held is shown";
+    EXPECT_EQ(w.piano()->highlightCount(), 1) << "the key held is shown";
     for (int t = 0; t < 200 && sheet().askedQuestion() <= first; ++t)
         tick();
     const int next = sheet().askedQuestion();
@@ -363,7 +371,7 @@ TEST_F(MainWindow, AutoRepeatAndKeysHeldOnPlayNoSecondAnswer)
         << "nothing counts until every key is up";
     QTest::keyRelease(&w, Qt::Key_X);
     QTest::keyRelease(&w, key);
-    EXPECT_EQ(w.piano->highlightCount(), 0);
+    EXPECT_EQ(w.piano()->highlightCount(), 0);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "MainWindowFixture.h"
 #include "shell/Controls.h"
+#include "shell/InfoWindow.h"
 #include "shell/MidiPanel.h"
 #include "shell/PracticePanel.h"
-#include "shell/uInfo.h"
-#include "shell/uStatistics.h"
+#include "shell/StatisticsWindow.h"
 
 #include <QComboBox>
 #include <QFontInfo>
@@ -106,11 +106,11 @@ QString toolTipShown(QWidget& widget)
 
 // The main window opened on a desktop whose body font has the point size
 // of the parameter, with the Statistics and Info windows looked at too.
-class DesktopFont : public MainWindow, public ::testing::WithParamInterface<double> {
+class DesktopFont : public MainWindowTest, public ::testing::WithParamInterface<double> {
 protected:
     void SetUp() override
     {
-        MainWindow::SetUp();
+        MainWindowTest::SetUp();
         desktop_ = QApplication::font();
         QFont font = desktop_;
         font.setPointSizeF(GetParam());
@@ -128,37 +128,38 @@ protected:
     }
     void TearDown() override
     {
-        MainWindow::TearDown();
+        MainWindowTest::TearDown();
         QApplication::setFont(desktop_);
     }
 
     // Every text control of the main window (panels included) and of the
     // Statistics and Info windows, each window shown in turn.
-    template <typename Check> void forEachTextControl(TfMain& w, Check check)
+    template <typename Check> void forEachTextControl(shell::MainWindow& w, Check check)
     {
         for (QWidget* control : textControls(w))
-            if (!w.fStats->isAncestorOf(control) && !w.fInfo->isAncestorOf(control))
+            if (!w.statisticsWindow()->isAncestorOf(control) &&
+                !w.infoWindow()->isAncestorOf(control))
                 check(control);
         // The practice panel shows other controls for other exercises.
-        const engine::PracticeChoice shown = w.practicePanel->choice();
+        const engine::PracticeChoice shown = w.controls().practicePanel->choice();
         for (const practice::ExerciseKind kind : engine::AllExercises) {
             engine::PracticeChoice choice = shown;
             choice.kind = kind;
-            w.practicePanel->setChoice(choice);
-            for (QWidget* control : textControls(*w.practicePanel))
+            w.controls().practicePanel->setChoice(choice);
+            for (QWidget* control : textControls(*w.controls().practicePanel))
                 check(control);
         }
-        w.practicePanel->setChoice(shown);
-        click(w.bStats);
-        EXPECT_TRUE(w.fStats->isVisible());
-        for (QWidget* control : textControls(*w.fStats))
+        w.controls().practicePanel->setChoice(shown);
+        click(w.controls().statisticsButton);
+        EXPECT_TRUE(w.statisticsWindow()->isVisible());
+        for (QWidget* control : textControls(*w.statisticsWindow()))
             check(control);
-        click(w.fStats->bClose);
-        click(w.bInfo);
-        EXPECT_TRUE(w.fInfo->isVisible());
-        for (QWidget* control : textControls(*w.fInfo))
+        click(w.statisticsWindow()->closeButton());
+        click(w.controls().infoButton);
+        EXPECT_TRUE(w.infoWindow()->isVisible());
+        for (QWidget* control : textControls(*w.infoWindow()))
             check(control);
-        click(w.fInfo->bClose);
+        click(w.infoWindow()->closeButton());
     }
 
 private:
@@ -167,7 +168,7 @@ private:
 
 TEST_P(DesktopFont, NoTextIsSmallerThanNinePoints)
 {
-    TfMain& w = open();
+    shell::MainWindow& w = open();
     int seen = 0;
     forEachTextControl(w, [&](QWidget* control) {
         ++seen;
@@ -181,7 +182,7 @@ TEST_P(DesktopFont, NoTextIsSmallerThanNinePoints)
 
 TEST_P(DesktopFont, EveryLineFitsItsRoomOrIsElidedWithTheWholeTextAsToolTip)
 {
-    TfMain& w = open();
+    shell::MainWindow& w = open();
     forEachTextControl(w, [&](QWidget* control) {
         const auto line = lineOf(control);
         if (!line)
@@ -210,25 +211,29 @@ TEST_P(DesktopFont, EveryLineFitsItsRoomOrIsElidedWithTheWholeTextAsToolTip)
 
 TEST_P(DesktopFont, HeadingsStayLargerThanTheBodyText)
 {
-    TfMain& w = open();
-    const double body = pointsOf(w.Label3);
+    shell::MainWindow& w = open();
+    const double body = pointsOf(w.controls().tipLabel);
     EXPECT_DOUBLE_EQ(body, std::max(GetParam(), MinimumPoints));
-    for (QLabel* big : {w.lProgress, w.lTime, w.lCurrentNote, w.lQuestion, w.fStats->Label1})
+    for (QLabel* big :
+         {w.controls().scoreLabel, w.controls().timeLabel, w.controls().questionCountLabel,
+          w.controls().questionLabel, w.statisticsWindow()->controls().keyTitle})
         EXPECT_GT(pointsOf(big), body) << nameOf(big);
-    EXPECT_GT(pointsOf(w.fStats->Label1), pointsOf(w.lProgress));
+    EXPECT_GT(pointsOf(w.statisticsWindow()->controls().keyTitle),
+              pointsOf(w.controls().scoreLabel));
 }
 
 // Statistics and Info speak in the desktop's body font, in full: what does
 // not fit a box is scrolled to.
 TEST_P(DesktopFont, StatisticsAndInfoTextIsTheBodyFontAndReachable)
 {
-    TfMain& w = open();
-    click(w.bStats);
-    click(w.fStats->bClose);
-    click(w.bInfo);
-    click(w.fInfo->bClose);
+    shell::MainWindow& w = open();
+    click(w.controls().statisticsButton);
+    click(w.statisticsWindow()->closeButton());
+    click(w.controls().infoButton);
+    click(w.infoWindow()->closeButton());
     for (QPlainTextEdit* box :
-         {w.fStats->mTimeScore, w.fStats->mNoteStats, w.fInfo->mUsage, w.fInfo->mInfo}) {
+         {w.statisticsWindow()->controls().timeScoreBox, w.statisticsWindow()->controls().tableBox,
+          w.infoWindow()->usageBox(), w.infoWindow()->aboutBox()}) {
         SCOPED_TRACE(box->objectName().toStdString());
         EXPECT_FALSE(box->toPlainText().isEmpty());
         EXPECT_EQ(QFontInfo(box->font()).family(), QFontInfo(QApplication::font()).family());
@@ -237,7 +242,8 @@ TEST_P(DesktopFont, StatisticsAndInfoTextIsTheBodyFontAndReachable)
         EXPECT_NE(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         EXPECT_NE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     }
-    for (QWidget* shown : {static_cast<QWidget*>(w.fStats), static_cast<QWidget*>(w.fInfo)})
+    for (QWidget* shown :
+         {static_cast<QWidget*>(w.statisticsWindow()), static_cast<QWidget*>(w.infoWindow())})
         EXPECT_EQ(QFontInfo(shown->font()).family(), QFontInfo(QApplication::font()).family());
 }
 
@@ -248,9 +254,9 @@ INSTANTIATE_TEST_SUITE_P(Points, DesktopFont, ::testing::Values(6.0, 9.0, 12.0),
 
 // On a usual desktop the Info texts and the time-and-score lines show whole
 // without scrolling.
-TEST_F(MainWindow, InfoAndTimeScoreShowWholeWithoutScrolling)
+TEST_F(MainWindowTest, InfoAndTimeScoreShowWholeWithoutScrolling)
 {
-    TfMain& w = open();
+    shell::MainWindow& w = open();
     const auto expectWhole = [](QPlainTextEdit* box) {
         SCOPED_TRACE(box->objectName().toStdString());
         ASSERT_TRUE(box->isVisible());
@@ -258,24 +264,24 @@ TEST_F(MainWindow, InfoAndTimeScoreShowWholeWithoutScrolling)
         EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
         EXPECT_EQ(box->verticalScrollBar()->maximum(), 0);
     };
-    click(w.bInfo);
-    expectWhole(w.fInfo->mUsage);
-    expectWhole(w.fInfo->mInfo);
-    click(w.fInfo->bClose);
-    click(w.bStats);
-    expectWhole(w.fStats->mTimeScore);
+    click(w.controls().infoButton);
+    expectWhole(w.infoWindow()->usageBox());
+    expectWhole(w.infoWindow()->aboutBox());
+    click(w.infoWindow()->closeButton());
+    click(w.controls().statisticsButton);
+    expectWhole(w.statisticsWindow()->controls().timeScoreBox);
 }
 
 // The longest texts the program puts in later show whole on a usual desktop.
-TEST_F(MainWindow, TextsPutInLaterShowWhole)
+TEST_F(MainWindowTest, TextsPutInLaterShowWhole)
 {
-    TfMain& w = open();
+    shell::MainWindow& w = open();
     const std::vector<std::pair<QLabel*, QString>> texts = {
-        {w.lWait, QStringLiteral("100%")},
-        {w.lCurrentNote, QStringLiteral("100 / 100")},
-        {w.lTime, QStringLiteral("999 sec.")},
-        {w.midiPanel->status, QStringLiteral("Disconnected: waiting for it")},
-        {w.midiPanel->status, QStringLiteral("Not listening to a keyboard")},
+        {w.controls().waitLabel, QStringLiteral("100%")},
+        {w.controls().questionCountLabel, QStringLiteral("100 / 100")},
+        {w.controls().timeLabel, QStringLiteral("999 sec.")},
+        {w.controls().midiPanel->status, QStringLiteral("Disconnected: waiting for it")},
+        {w.controls().midiPanel->status, QStringLiteral("Not listening to a keyboard")},
     };
     for (const auto& [label, text] : texts) {
         SCOPED_TRACE(text.toStdString());

@@ -17,20 +17,20 @@
 namespace shell {
 
 // Stand-ins for the program's windows; the skin tests do not link the shell.
-class TfMain : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TfMain(QWidget* parent = nullptr)
+    explicit MainWindow(QWidget* parent = nullptr)
         : QWidget(parent)
     {
         setAttribute(Qt::WA_StyledBackground);
     }
 };
 
-class TfStats : public QWidget {
+class StatisticsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TfStats(QWidget* parent = nullptr)
+    explicit StatisticsWindow(QWidget* parent = nullptr)
         : QWidget(parent)
     {
         setAttribute(Qt::WA_StyledBackground);
@@ -65,27 +65,28 @@ public:
         window.setPalette(face);
         window.setAutoFillBackground(true);
 
-        Panel1 = panel("Panel1", &window, {338, 2, 343, 35});
-        bStats = button(Panel1, "Statistics", {93, 5, 75, 25});
-        bStats->setEnabled(false); // as during a run
-        bSkin = button(Panel1, "Change skin", {259, 5, 75, 25});
-        sPanel1 = panel("sPanel1", &window, {495, 45, 90, 34});
-        lCurrentNote = label(sPanel1, "150 / 150", {5, 7, 84, 20}, sansFont(16, true));
-        bStart = button(&window, "Playing", {52, 525, 75, 25});
-        lQuestion = label(&window, "What note is this?", {159, 529, 533, 16}, sansFont(15, true));
-        lExplanation = label(&window, "Click its key on the piano, or play it on a keyboard.",
-                             {162, 552, 530, 16}, sansFont(13, false, true));
+        buttonBar = panel("buttonBar", &window, {338, 2, 343, 35});
+        statisticsButton = button(buttonBar, "Statistics", {93, 5, 75, 25});
+        statisticsButton->setEnabled(false); // as during a run
+        skinButton = button(buttonBar, "Change skin", {259, 5, 75, 25});
+        countPanel = panel("countPanel", &window, {495, 45, 90, 34});
+        questionCountLabel = label(countPanel, "150 / 150", {5, 7, 84, 20}, sansFont(16, true));
+        startButton = button(&window, "Playing", {52, 525, 75, 25});
+        questionLabel =
+            label(&window, "What note is this?", {159, 529, 533, 16}, sansFont(15, true));
+        explanationLabel = label(&window, "Click its key on the piano, or play it on a keyboard.",
+                                 {162, 552, 530, 16}, sansFont(13, false, true));
 
         // The statistics window, embedded where the staff would be.
-        fStats = new shell::TfStats(&window);
-        fStats->setGeometry(8, 80, 320, 300);
-        Label1 = label(fStats, "C Major", {20, 10, 150, 37}, sansFont(32));
-        mNoteStats = new QPlainTextEdit(fStats);
-        mNoteStats->setGeometry(20, 60, 180, 120);
-        mNoteStats->setFont(sansFont(11, true));
-        mNoteStats->setReadOnly(true);
-        mNoteStats->setPlainText(QStringLiteral("C  12 / 14\nD  9 / 9\nE  7 / 11"));
-        bResetNotes = button(fStats, "Reset", {210, 60, 43, 17});
+        statisticsWindow = new shell::StatisticsWindow(&window);
+        statisticsWindow->setGeometry(8, 80, 320, 300);
+        keyTitle = label(statisticsWindow, "C Major", {20, 10, 150, 37}, sansFont(32));
+        tableBox = new QPlainTextEdit(statisticsWindow);
+        tableBox->setGeometry(20, 60, 180, 120);
+        tableBox->setFont(sansFont(11, true));
+        tableBox->setReadOnly(true);
+        tableBox->setPlainText(QStringLiteral("C  12 / 14\nD  9 / 9\nE  7 / 11"));
+        resetTableButton = button(statisticsWindow, "Reset", {210, 60, 43, 17});
     }
 
     // Shows the window as the program does: the skin is polished in as the
@@ -94,7 +95,7 @@ public:
     {
         window.show();
         const bool exposed = QTest::qWaitForWindowExposed(&window);
-        for (QFrame* p : {Panel1, sPanel1}) {
+        for (QFrame* p : {buttonBar, countPanel}) {
             QPalette palette = p->palette();
             palette.setColor(QPalette::Window, PanelColour);
             p->setPalette(palette);
@@ -102,19 +103,19 @@ public:
         return exposed;
     }
 
-    shell::TfMain window;
-    QFrame* Panel1 = nullptr;
-    QPushButton* bStats = nullptr;
-    QPushButton* bSkin = nullptr;
-    QFrame* sPanel1 = nullptr;
-    QLabel* lCurrentNote = nullptr;
-    QPushButton* bStart = nullptr;
-    QLabel* lQuestion = nullptr;
-    QLabel* lExplanation = nullptr;
-    shell::TfStats* fStats = nullptr;
-    QLabel* Label1 = nullptr;
-    QPlainTextEdit* mNoteStats = nullptr;
-    QPushButton* bResetNotes = nullptr;
+    shell::MainWindow window;
+    QFrame* buttonBar = nullptr;
+    QPushButton* statisticsButton = nullptr;
+    QPushButton* skinButton = nullptr;
+    QFrame* countPanel = nullptr;
+    QLabel* questionCountLabel = nullptr;
+    QPushButton* startButton = nullptr;
+    QLabel* questionLabel = nullptr;
+    QLabel* explanationLabel = nullptr;
+    shell::StatisticsWindow* statisticsWindow = nullptr;
+    QLabel* keyTitle = nullptr;
+    QPlainTextEdit* tableBox = nullptr;
+    QPushButton* resetTableButton = nullptr;
 
 private:
     static QFrame* panel(const char* name, QWidget* parent, QRect place)

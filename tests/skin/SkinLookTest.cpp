@@ -55,20 +55,20 @@ protected:
     std::vector<TextRow> textRows()
     {
         return {
-            {"Change skin button", mirror.bSkin, 4.5},
-            {"Playing button", mirror.bStart, 4.5},
-            {"small Reset button", mirror.bResetNotes, 4.5},
-            {"disabled Statistics button", mirror.bStats, 2.0},
-            {"question label", mirror.lQuestion, 4.5},
-            {"italic explanation label", mirror.lExplanation, 4.5},
-            {"label of the Statistics window", mirror.Label1, 4.5},
-            {"label in a panel", mirror.lCurrentNote, 4.5},
-            {"text box", mirror.mNoteStats, 4.5},
+            {"Change skin button", mirror.skinButton, 4.5},
+            {"Playing button", mirror.startButton, 4.5},
+            {"small Reset button", mirror.resetTableButton, 4.5},
+            {"disabled Statistics button", mirror.statisticsButton, 2.0},
+            {"question label", mirror.questionLabel, 4.5},
+            {"italic explanation label", mirror.explanationLabel, 4.5},
+            {"label of the Statistics window", mirror.keyTitle, 4.5},
+            {"label in a panel", mirror.questionCountLabel, 4.5},
+            {"text box", mirror.tableBox, 4.5},
         };
     }
 
     skintest::MirrorWindow mirror;
-    TSkinManager manager{mirror.window};
+    SkinManager manager{mirror.window};
 };
 
 TEST_P(SkinLook, TextStandsOutFromItsBackgroundOnEveryControl)
@@ -88,7 +88,8 @@ TEST_P(SkinLook, ButtonCaptionsShowWholeWithRoomToSpare)
     QPushButton roomy(&mirror.window);
     roomy.setGeometry(350, 100, 200, 60);
     roomy.show();
-    for (QPushButton* button : {mirror.bSkin, mirror.bStart, mirror.bResetNotes, mirror.bStats}) {
+    for (QPushButton* button : {mirror.skinButton, mirror.startButton, mirror.resetTableButton,
+                                mirror.statisticsButton}) {
         const std::string caption = button->text().toStdString();
         roomy.setText(button->text());
         roomy.setFont(button->font());
@@ -113,7 +114,7 @@ TEST_P(SkinLook, ButtonCaptionsShowWholeWithRoomToSpare)
 
 TEST_P(SkinLook, ADisabledButtonLooksFainterThanAnEnabledOne)
 {
-    QPushButton& button = *mirror.bStats;
+    QPushButton& button = *mirror.statisticsButton;
     const QImage disabled = shownImage(button);
     const double disabledRatio = inkOf(button).ratio;
     button.setEnabled(true);
@@ -127,7 +128,7 @@ TEST_P(SkinLook, ADisabledButtonLooksFainterThanAnEnabledOne)
 
 TEST_P(SkinLook, PanelsKeepTheirOwnColour)
 {
-    for (QFrame* panel : {mirror.Panel1, mirror.sPanel1}) {
+    for (QFrame* panel : {mirror.buttonBar, mirror.countPanel}) {
         const QColor shown = mostCommonColour(shownImage(*panel));
         EXPECT_EQ(shown, skintest::PanelColour)
             << panel->objectName().toStdString() << " shows " << shown.name().toStdString();
@@ -141,7 +142,7 @@ TEST_P(SkinLook, TheWindowsWearTheSkin)
     QWidget& main = mirror.window;
     const auto backgrounds = [&] {
         return std::array{main.grab(QRect(600, 100, 90, 300)).toImage(),
-                          mirror.fStats->grab(QRect(220, 100, 90, 190)).toImage()};
+                          mirror.statisticsWindow->grab(QRect(220, 100, 90, 190)).toImage()};
     };
     const auto skinned = backgrounds();
     manager.setActive(false);
@@ -155,15 +156,15 @@ TEST_P(SkinLook, TheWindowsWearTheSkin)
 TEST_P(SkinLook, FontsStayAsTheWindowSetsThem)
 {
     const std::vector<std::pair<QWidget*, int>> pixelSizes = {
-        {mirror.bSkin, 11},  {mirror.lQuestion, 15},  {mirror.lCurrentNote, 16},
-        {mirror.Label1, 32}, {mirror.mNoteStats, 11},
+        {mirror.skinButton, 11}, {mirror.questionLabel, 15}, {mirror.questionCountLabel, 16},
+        {mirror.keyTitle, 32},   {mirror.tableBox, 11},
     };
     for (const auto& [control, pixels] : pixelSizes) {
         EXPECT_EQ(control->font().pixelSize(), pixels) << textOf(*control).toStdString();
         EXPECT_EQ(QFontInfo(control->font()).pixelSize(), pixels) << textOf(*control).toStdString();
     }
-    EXPECT_TRUE(mirror.lCurrentNote->font().bold());
-    EXPECT_TRUE(mirror.lExplanation->font().italic());
+    EXPECT_TRUE(mirror.questionCountLabel->font().bold());
+    EXPECT_TRUE(mirror.explanationLabel->font().italic());
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltIn, SkinLook, ::testing::Range(0, SkinCount),
@@ -172,14 +173,14 @@ INSTANTIATE_TEST_SUITE_P(BuiltIn, SkinLook, ::testing::Range(0, SkinCount),
 TEST(SkinLooks, NoTwoSkinsDrawAButtonAlike)
 {
     skintest::MirrorWindow mirror;
-    TSkinManager manager(mirror.window);
+    SkinManager manager(mirror.window);
     manager.setActive(true);
     ASSERT_TRUE(mirror.show());
 
     std::vector<QImage> buttons;
     for (int i = 0; i < SkinCount; ++i) {
         manager.setSkinName(builtInSkinName(i));
-        buttons.push_back(shownImage(*mirror.bSkin));
+        buttons.push_back(shownImage(*mirror.skinButton));
     }
     for (int i = 0; i < SkinCount; ++i)
         for (int j = i + 1; j < SkinCount; ++j)

@@ -21,7 +21,7 @@ constexpr std::array<const char*, SkinCount> ExpectedNames = {
 TEST(SkinNames, EveryBuiltInSkinHasItsNameAndIndex)
 {
     QWidget target;
-    const TSkinManager manager(target);
+    const SkinManager manager(target);
     EXPECT_EQ(manager.count(), 12);
     for (int i = 0; i < SkinCount; ++i) {
         SCOPED_TRACE(i);
@@ -29,14 +29,14 @@ TEST(SkinNames, EveryBuiltInSkinHasItsNameAndIndex)
         EXPECT_EQ(builtInSkinName(i), name);
         EXPECT_EQ(manager.nameOf(i), name);
         EXPECT_EQ(manager.indexOf(name), i);
-        EXPECT_FALSE(TSkinManager::styleSheet(i).isEmpty());
+        EXPECT_FALSE(SkinManager::styleSheet(i).isEmpty());
     }
 }
 
 TEST(SkinNames, OutsideTheListThereIsNoNameIndexOrSheet)
 {
     QWidget target;
-    const TSkinManager manager(target);
+    const SkinManager manager(target);
     for (const char* name :
          {"", "Beijing", "beijing (internal)", "Beijing (internal) ", "Winter2003 (internal)x"})
         EXPECT_EQ(manager.indexOf(name), -1) << '"' << name << '"';
@@ -44,7 +44,7 @@ TEST(SkinNames, OutsideTheListThereIsNoNameIndexOrSheet)
         SCOPED_TRACE(index);
         EXPECT_EQ(manager.nameOf(index), "");
         EXPECT_EQ(builtInSkinName(index), "");
-        EXPECT_TRUE(TSkinManager::styleSheet(index).isEmpty());
+        EXPECT_TRUE(SkinManager::styleSheet(index).isEmpty());
     }
 }
 
@@ -53,52 +53,52 @@ TEST(SkinNames, OutsideTheListThereIsNoNameIndexOrSheet)
 class Activation : public ::testing::Test {
 protected:
     skintest::MirrorWindow mirror;
-    TSkinManager manager{mirror.window};
+    SkinManager manager{mirror.window};
 
     QString sheet() const { return mirror.window.styleSheet(); }
 };
 
 TEST_F(Activation, StartsInactiveWithTheFirstSkinNamed)
 {
-    EXPECT_FALSE(manager.Active());
-    EXPECT_EQ(manager.SkinName(), "Beijing (internal)");
+    EXPECT_FALSE(manager.isActive());
+    EXPECT_EQ(manager.skinName(), "Beijing (internal)");
     EXPECT_TRUE(sheet().isEmpty());
 }
 
 TEST_F(Activation, ActivatingPutsTheNamedSkinOnAndDeactivatingTakesItOff)
 {
     manager.setActive(true);
-    EXPECT_TRUE(manager.Active());
-    EXPECT_EQ(sheet(), TSkinManager::styleSheet(0));
+    EXPECT_TRUE(manager.isActive());
+    EXPECT_EQ(sheet(), SkinManager::styleSheet(0));
 
     manager.setActive(false);
-    EXPECT_FALSE(manager.Active());
+    EXPECT_FALSE(manager.isActive());
     EXPECT_TRUE(sheet().isEmpty());
-    EXPECT_EQ(manager.SkinName(), "Beijing (internal)");
+    EXPECT_EQ(manager.skinName(), "Beijing (internal)");
 }
 
 TEST_F(Activation, ANameTakesEffectAtOnceOnlyWhileActive)
 {
     manager.setSkinName("Retro (internal)");
-    EXPECT_EQ(manager.SkinName(), "Retro (internal)");
+    EXPECT_EQ(manager.skinName(), "Retro (internal)");
     EXPECT_TRUE(sheet().isEmpty());
 
     manager.setActive(true);
-    EXPECT_EQ(sheet(), TSkinManager::styleSheet(10));
+    EXPECT_EQ(sheet(), SkinManager::styleSheet(10));
     manager.setSkinName("TheFrog (internal)");
-    EXPECT_EQ(sheet(), TSkinManager::styleSheet(1));
+    EXPECT_EQ(sheet(), SkinManager::styleSheet(1));
 }
 
 TEST_F(Activation, AnUnknownNameIsKeptAndShowsThePlainLook)
 {
     manager.setActive(true);
     manager.setSkinName("Purple Haze");
-    EXPECT_EQ(manager.SkinName(), "Purple Haze");
-    EXPECT_TRUE(manager.Active());
+    EXPECT_EQ(manager.skinName(), "Purple Haze");
+    EXPECT_TRUE(manager.isActive());
     EXPECT_TRUE(sheet().isEmpty());
 
     manager.setSkinName("Sand (internal)");
-    EXPECT_EQ(sheet(), TSkinManager::styleSheet(3));
+    EXPECT_EQ(sheet(), SkinManager::styleSheet(3));
 }
 
 // The window colours its panels when it shows, after the skin came in at
@@ -133,7 +133,7 @@ protected:
 TEST_F(ThroughChanges, PanelsKeepTheColourTheWindowGaveThem)
 {
     changeSkins([&](const char* when) {
-        for (QFrame* panel : {mirror.sPanel1, mirror.Panel1}) {
+        for (QFrame* panel : {mirror.countPanel, mirror.buttonBar}) {
             const QColor shown = skintest::mostCommonColour(skintest::shownImage(*panel));
             EXPECT_EQ(shown, skintest::PanelColour)
                 << when << ": " << panel->objectName().toStdString() << " shows "
@@ -145,11 +145,11 @@ TEST_F(ThroughChanges, PanelsKeepTheColourTheWindowGaveThem)
 TEST_F(ThroughChanges, ControlsKeepTheirFontSizes)
 {
     const std::pair<QWidget*, int> fonts[] = {
-        {mirror.bSkin, 11},        // from the window, through a panel
-        {mirror.bStart, 11},       // from the window
-        {mirror.bResetNotes, 11},  // from the window, through the Statistics window
-        {mirror.lCurrentNote, 16}, // its own
-        {mirror.mNoteStats, 11},   // its own
+        {mirror.skinButton, 11},         // from the window, through a panel
+        {mirror.startButton, 11},        // from the window
+        {mirror.resetTableButton, 11},   // from the window, through the Statistics window
+        {mirror.questionCountLabel, 16}, // its own
+        {mirror.tableBox, 11},           // its own
     };
     changeSkins([&](const char* when) {
         for (const auto& [control, pixels] : fonts)

@@ -14,8 +14,9 @@
 #include "platform/qt/QtMessageBoxes.h"
 #include "platform/qt/QtNotifyTarget.h"
 #include "shell/ImageView.h"
+#include "shell/MainWindow.h"
 #include "shell/PracticePanel.h"
-#include "shell/uMain.h"
+#include "shell/ProgramInfo.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,11 +49,11 @@ std::vector<int> askedPitchClasses(const engine::PracticeRun& s)
     return classes;
 }
 
-void click(shell::TfMain& window, int pitchClass)
+void click(shell::MainWindow& window, int pitchClass)
 {
-    QTest::mousePress(window.imgPiano, Qt::LeftButton, {}, keyFor(pitchClass));
+    QTest::mousePress(window.controls().pianoView, Qt::LeftButton, {}, keyFor(pitchClass));
     QTest::qWait(60);
-    QTest::mouseRelease(window.imgPiano, Qt::LeftButton, {}, keyFor(pitchClass));
+    QTest::mouseRelease(window.controls().pianoView, Qt::LeftButton, {}, keyFor(pitchClass));
 }
 
 void waitFor(const std::function<bool()>& done)
@@ -84,14 +85,14 @@ int main(int argc, char* argv[])
     if (!QTest::qWaitForWindowExposed(window.get()))
         return 1;
 
-    shell::PracticePanel& panel = *window->practicePanel;
+    shell::PracticePanel& panel = *window->controls().practicePanel;
     panel.exercise->setCurrentIndex(static_cast<int>(*kind));
     if (*kind != practice::ExerciseKind::NotesInC) {
         panel.key->setCurrentIndex(2);
         panel.staff->setCurrentIndex(2);
     }
-    QTest::mouseClick(window->bStart, Qt::LeftButton);
-    engine::PracticeRun& s = *window->vars.sheetMusic;
+    QTest::mouseClick(window->controls().startButton, Qt::LeftButton);
+    engine::PracticeRun& s = *window->objects().sheetMusic;
     // Answer the first question right and the second wrong (its last key a
     // semitone off), then press the first key of the third.
     for (int q = 1; q <= 2; ++q) {
@@ -103,8 +104,9 @@ int main(int argc, char* argv[])
             click(*window, pc);
     }
     waitFor([&] { return s.askedQuestion() == 3; });
-    QTest::mousePress(window->imgPiano, Qt::LeftButton, {}, keyFor(askedPitchClasses(s).front()));
-    window->ThreadedTimer.setEnabled(false); // hold the picture still
+    QTest::mousePress(window->controls().pianoView, Qt::LeftButton, {},
+                      keyFor(askedPitchClasses(s).front()));
+    window->runTimer().setEnabled(false); // hold the picture still
     QTest::qWait(200);
     std::printf("READY\n");
     std::fflush(stdout);

@@ -10,9 +10,10 @@
 #include "platform/midi/LoopbackMidiService.h"
 #include "platform/qt/QtMessageBoxes.h"
 #include "platform/qt/QtNotifyTarget.h"
+#include "shell/MainWindow.h"
 #include "shell/MidiMonitor.h"
 #include "shell/MidiPanel.h"
-#include "shell/uMain.h"
+#include "shell/ProgramInfo.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,11 +43,11 @@ int main(int argc, char* argv[])
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         return 1;
-    emit window->midiPanel->device->activated(1);
-    QTest::mouseClick(window->midiPanel->monitor, Qt::LeftButton);
+    emit window->controls().midiPanel->device->activated(1);
+    QTest::mouseClick(window->controls().midiPanel->monitor, Qt::LeftButton);
     // Beside the main window (Xvfb runs no window manager to place it).
-    window->midiMonitor->move(window->x(), window->y() + window->height() + 8);
-    window->midiMonitor->resize(window->width(), 330);
+    window->midiMonitor()->move(window->x(), window->y() + window->height() + 8);
+    window->midiMonitor()->resize(window->width(), 330);
 
     using Bytes = std::vector<std::uint8_t>;
     const std::vector<Bytes> phrase = {
@@ -62,8 +63,8 @@ int main(int argc, char* argv[])
     midi.send(1, {0x90, 76, 96});
     QTest::qWait(30);
     // The light stays on for the picture.
-    window->midiPanel->blink();
-    for (QTimer* timer : window->midiPanel->findChildren<QTimer*>())
+    window->controls().midiPanel->blink();
+    for (QTimer* timer : window->controls().midiPanel->findChildren<QTimer*>())
         timer->stop();
     std::printf("READY\n");
     std::fflush(stdout);

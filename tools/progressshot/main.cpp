@@ -17,9 +17,10 @@
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/Recorders.h"
 #include "shell/ImageView.h"
+#include "shell/MainWindow.h"
 #include "shell/PracticePanel.h"
+#include "shell/ProgramInfo.h"
 #include "shell/ProgressWindow.h"
-#include "shell/uMain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -113,16 +114,17 @@ std::pair<int, int> askedNote(const engine::PracticeRun& s)
 }
 
 // One run to its end, answered by `learner` on the piano picture.
-void playRun(shell::TfMain& window, platform::testing::FakeClock& clock, Learner& learner)
+void playRun(shell::MainWindow& window, platform::testing::FakeClock& clock, Learner& learner)
 {
-    engine::PracticeRun& s = *window.vars.sheetMusic;
-    QTest::mouseClick(window.bStart, Qt::LeftButton);
+    engine::PracticeRun& s = *window.objects().sheetMusic;
+    QTest::mouseClick(window.controls().startButton, Qt::LeftButton);
     int asked = -1;
     std::int64_t dueAtMs = 0;
     bool right = false;
-    for (int t = 0; t < 200'000 && window.bStart->text() != QStringLiteral("Start"); ++t) {
+    for (int t = 0; t < 200'000 && window.controls().startButton->text() != QStringLiteral("Start");
+         ++t) {
         clock.advanceMs(s.tickInterval());
-        window.ThreadedTimerTimer();
+        window.tick();
         if (!s.running() || s.askedQuestion() < 1)
             continue;
         if (s.askedQuestion() != asked) {
@@ -137,8 +139,8 @@ void playRun(shell::TfMain& window, platform::testing::FakeClock& clock, Learner
         if (dueAtMs != 0 && s.nowMs() >= dueAtMs) {
             const int pitch = askedNote(s).first;
             const QPoint at = keyFor((pitch + (right ? 0 : 1)) % 12);
-            QTest::mousePress(window.imgPiano, Qt::LeftButton, {}, at);
-            QTest::mouseRelease(window.imgPiano, Qt::LeftButton, {}, at);
+            QTest::mousePress(window.controls().pianoView, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(window.controls().pianoView, Qt::LeftButton, {}, at);
             dueAtMs = 0;
         }
     }
@@ -171,7 +173,7 @@ int main(int argc, char* argv[])
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         return 1;
-    shell::PracticePanel& panel = *window->practicePanel;
+    shell::PracticePanel& panel = *window->controls().practicePanel;
     panel.exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::NotesInC));
     panel.staff->setCurrentIndex(static_cast<int>(practice::ClefSetting::Both));
 
@@ -195,8 +197,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "message: %s\n", text.c_str());
 
     // Opened as the player opens it, on what the panel shows.
-    QTest::mouseClick(window->bProgress, Qt::LeftButton);
-    shell::ProgressWindow& progress = *window->progressWindow;
+    QTest::mouseClick(window->controls().progressButton, Qt::LeftButton);
+    shell::ProgressWindow& progress = *window->progressWindow();
     // All by default: the whole sixty days.
     const int range = argc == 4 ? progress.rangeBox->findText(QString::fromLocal8Bit(argv[3]),
                                                               Qt::MatchStartsWith)

@@ -11,7 +11,8 @@
 #include "platform/qt/QtNotifyTarget.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/Recorders.h"
-#include "shell/uMain.h"
+#include "shell/MainWindow.h"
+#include "shell/ProgramInfo.h"
 #include "skin/SkinManager.h"
 
 #include <QApplication>
@@ -93,18 +94,18 @@ int main(int argc, char* argv[])
     // A run some way in: notes on the staff, score, time and count showing.
     // The ticks come from here, on the fake clock, so every skin gets the
     // same picture.
-    QTest::mouseClick(window->bStart, Qt::LeftButton);
-    window->ThreadedTimer.setEnabled(false);
+    QTest::mouseClick(window->controls().startButton, Qt::LeftButton);
+    window->runTimer().setEnabled(false);
     for (int tick = 0; tick < 60; ++tick) {
         clock.advanceMs(250);
-        window->ThreadedTimerTimer();
+        window->tick();
     }
 
     std::vector<QImage> shots;
     for (int i = 0; i < skin::SkinCount; ++i) {
         if (only >= 0 && i != only)
             continue;
-        skin::TSkinManager manager(*window);
+        skin::SkinManager manager(*window);
         manager.setSkinName(skin::builtInSkinName(i));
         manager.setActive(true);
         QTest::qWait(50);

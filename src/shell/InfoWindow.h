@@ -1,6 +1,6 @@
 #pragma once
 
-// TfInfo: how to use the program and what it is, shown inside the main
+// InfoWindow: how to use the program and what it is, shown inside the main
 // window over its controls until it is closed.
 
 #include "platform/Clock.h"
@@ -10,29 +10,34 @@ class QPlainTextEdit;
 
 namespace shell {
 
-class TfMain;
+class MainWindow;
 
 // The about text's placeholders.
 inline constexpr const char* AppNamePlaceholder = "xappnamex";
 inline constexpr const char* VersionPlaceholder = "xversionx";
 inline constexpr const char* YearPlaceholder = "xjaartalx";
 
-class TfInfo : public TEmbeddedWindow {
+class InfoWindow : public EmbeddedWindow {
     Q_OBJECT
 
 public:
     // Embeds itself in `main`, hidden. `clock` gives the year shown and
     // must outlive the window.
-    TfInfo(TfMain& main, platform::Clock& clock);
+    InfoWindow(MainWindow& main, platform::Clock& clock);
 
+    // How to start, pause and answer.
+    QPlainTextEdit* usageBox() const { return usageBox_; }
+    // The program's name and version, its years and web site.
+    QPlainTextEdit* aboutBox() const { return aboutBox_; }
+
+protected:
     // Fills the placeholders of the about text; a second showing finds
     // none left.
-    void FormShow() override;
-
-    QPlainTextEdit* mUsage = nullptr;
-    QPlainTextEdit* mInfo = nullptr;
+    void aboutToShow() override;
 
 private:
+    QPlainTextEdit* usageBox_ = nullptr;
+    QPlainTextEdit* aboutBox_ = nullptr;
     platform::Clock& clock_;
 };
 

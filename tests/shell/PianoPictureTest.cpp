@@ -1,3 +1,4 @@
+#include "shell/PianoPicture.h"
 #include "ShippedSprites.h"
 #include "TempFolder.h"
 #include "engine/testing/RunProbe.h"
@@ -5,7 +6,6 @@
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/QueuedNotifyTarget.h"
 #include "platform/testing/Recorders.h"
-#include "shell/uPiano.h"
 
 #include <gtest/gtest.h>
 
@@ -101,8 +101,8 @@ protected:
     }
     void click(int x, int y)
     {
-        piano.imgPianoMouseDown(*session, x, y);
-        piano.imgPianoMouseUp(*session, x, y);
+        piano.press(*session, x, y);
+        piano.release(*session, x, y);
     }
     int markOf(int i) const
     {
@@ -123,7 +123,7 @@ protected:
     platform::testing::QueuedNotifyTargets targets;
     std::unique_ptr<engine::PracticeRun> session;
     gfx::Image32 pianoImage;
-    TPiano piano{pianoImage, testsupport::shippedSprites()};
+    PianoPicture piano{pianoImage, testsupport::shippedSprites()};
 };
 
 TEST_F(Piano, AnyCIsRightForMiddleCAndCSharpIsNot)
@@ -152,14 +152,14 @@ TEST_F(Piano, TheBlackKeyAnswersItsFlatSpelling)
 TEST_F(Piano, APressHighlightsTheKeyAndTheReleaseOfTheOneKeyNeededJudgesIt)
 {
     start();
-    piano.imgPianoMouseDown(*session, 38, 10); // D sharp
+    piano.press(*session, 38, 10); // D sharp
     ASSERT_EQ(pianoImage.layerCount(), 1);
     const gfx::BitmapLayer& h = pianoImage.layer(0);
     EXPECT_EQ(h.location().left, 36);
     EXPECT_EQ(h.location().top, 0);
     EXPECT_EQ(h.bitmap().width(), testsupport::shippedSprites().bitmap(44).width());
     EXPECT_TRUE(h.visible());
-    piano.imgPianoMouseUp(*session, 38, 10);
+    piano.release(*session, 38, 10);
     EXPECT_EQ(markOf(1), engine::WrongSprite);
     EXPECT_EQ(pianoImage.layerCount(), 0);
     EXPECT_TRUE(piano.collectedKeys().empty());
@@ -249,7 +249,7 @@ TEST_F(Piano, AnAnswerCollectedForAQuestionThatLeftIsDropped)
     const std::uint16_t first = session->askedPitchClasses();
     const int pc = std::countr_zero(first);
     click(pianoPointOf(pc).x, pianoPointOf(pc).y);
-    EXPECT_EQ(piano.collectedKeys(), std::vector<int>{TPiano::LowestPitch + 12 + pc});
+    EXPECT_EQ(piano.collectedKeys(), std::vector<int>{PianoPicture::LowestPitch + 12 + pc});
     engine::RunProbe::asked(*session) = -99; // the question moved on
     piano.followQuestion(*session);
     EXPECT_TRUE(piano.collectedKeys().empty());
@@ -281,7 +281,7 @@ TEST_F(Piano, ClicksOutsideARunOrWhilePausedDoNothing)
     EXPECT_EQ(pianoImage.layerCount(), 0);
     start();
     session->pause();
-    piano.imgPianoMouseDown(*session, 5, 60);
+    piano.press(*session, 5, 60);
     EXPECT_EQ(pianoImage.layerCount(), 0);
     session->resume();
     engine::RunProbe::asked(*session) = -99;

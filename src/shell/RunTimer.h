@@ -10,7 +10,7 @@ class QObject;
 
 namespace shell {
 
-struct ThreadedTimerState;
+struct RunTimerState;
 
 // A periodic timer whose waiting is done by a worker thread of its own. The
 // worker sleeps one interval, has the tick run on the GUI thread (the thread
@@ -25,27 +25,27 @@ struct ThreadedTimerState;
 // answers at once, so no call can deadlock with a tick queued but not run.
 // A Debug build aborts when a GUI-thread operation is called on another
 // thread.
-class TThreadedTimer {
+class RunTimer {
 public:
     // Disabled, with an interval of 1000 ms. GUI thread; starts the worker.
-    TThreadedTimer();
+    RunTimer();
 
     // GUI thread. Stops and joins the worker without waiting for a queued
     // tick; that tick never runs.
-    ~TThreadedTimer();
+    ~RunTimer();
 
-    TThreadedTimer(const TThreadedTimer&) = delete;
-    TThreadedTimer& operator=(const TThreadedTimer&) = delete;
+    RunTimer(const RunTimer&) = delete;
+    RunTimer& operator=(const RunTimer&) = delete;
 
     // Any thread.
-    bool Enabled() const;
+    bool isEnabled() const;
     // GUI thread. Enabling starts a fresh wait, so the first tick comes one
     // interval later; disabling stops the ticks, including one already queued.
     // Setting the current value changes nothing.
     void setEnabled(bool enabled);
 
     // Any thread.
-    unsigned Interval() const;
+    unsigned interval() const;
     // GUI thread. In milliseconds; 0 means no ticks. A new value restarts the
     // wait with the new length; the current value changes nothing.
     void setInterval(unsigned ms);
@@ -55,8 +55,8 @@ public:
 
 private:
     platform::ThreadOwner gui_;
-    std::shared_ptr<ThreadedTimerState> state_; // shared with the worker and the runner
-    std::unique_ptr<QObject> runner_;           // lives on the GUI thread; ticks are posted to it
+    std::shared_ptr<RunTimerState> state_; // shared with the worker and the runner
+    std::unique_ptr<QObject> runner_;      // lives on the GUI thread; ticks are posted to it
     std::thread worker_;
 };
 

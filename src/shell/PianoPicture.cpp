@@ -1,7 +1,15 @@
-#include "shell/uPiano.h"
+#include "shell/PianoPicture.h"
+
+#include "resources/Bmp.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QString>
 
 #include <algorithm>
 #include <bit>
+#include <span>
+#include <stdexcept>
 
 namespace shell {
 
@@ -63,7 +71,7 @@ PianoKey pianoHitTest(int x, int y)
     return y <= UpperZoneBottom ? lookUp(UpperZone, r, base) : lookUp(LowerZone, r, base);
 }
 
-TPiano::TPiano(gfx::Image32& image, const gfx::Bitmap32List& sprites)
+PianoPicture::PianoPicture(gfx::Image32& image, const gfx::Bitmap32List& sprites)
     : image_(image),
       sprites_(sprites)
 {
@@ -76,7 +84,7 @@ int keyIndexOf(const PianoKey& key) { return (key.left / OctaveWidth) * 12 + key
 
 } // namespace
 
-void TPiano::highlight(const PianoKey& key)
+void PianoPicture::highlight(const PianoKey& key)
 {
     gfx::UpdateBracket bracket(image_);
     gfx::OwnedLayer& h = highlights_[static_cast<std::size_t>(keyIndexOf(key))];
@@ -85,7 +93,7 @@ void TPiano::highlight(const PianoKey& key)
     gfx::setSprite(*h, sprites_.bitmap(key.sprite), static_cast<float>(key.left), 0, true);
 }
 
-void TPiano::unhighlight(int keyIndex)
+void PianoPicture::unhighlight(int keyIndex)
 {
     if (keyIndex < 0 || keyIndex >= KeyCount)
         return;
@@ -93,24 +101,24 @@ void TPiano::unhighlight(int keyIndex)
     highlights_[static_cast<std::size_t>(keyIndex)].reset();
 }
 
-bool TPiano::collected(int pitch) const
+bool PianoPicture::collected(int pitch) const
 {
     return std::find(collected_.begin(), collected_.end(), pitch) != collected_.end();
 }
 
-std::int32_t TPiano::highlightCount() const
+std::int32_t PianoPicture::highlightCount() const
 {
     return static_cast<std::int32_t>(
         std::count_if(highlights_.begin(), highlights_.end(), [](const auto& h) { return !!h; }));
 }
 
-void TPiano::followQuestion(const engine::PracticeRun& session)
+void PianoPicture::followQuestion(const engine::PracticeRun& session)
 {
     if (!collected_.empty() && session.askedQuestion() != collectedFor_)
-        ClearPiano();
+        clear();
 }
 
-void TPiano::imgPianoMouseDown(engine::PracticeRun& session, int x, int y)
+void PianoPicture::press(engine::PracticeRun& session, int x, int y)
 {
     if (!session.questionAsked())
         return;
@@ -120,7 +128,7 @@ void TPiano::imgPianoMouseDown(engine::PracticeRun& session, int x, int y)
     highlight(key);
 }
 
-void TPiano::imgPianoMouseUp(engine::PracticeRun& session, int, int)
+void PianoPicture::release(engine::PracticeRun& session, int, int)
 {
     // Once the run's last question has been answered the pointer stays on
     // it, but the session takes no more answers and the keys stay as they
@@ -139,7 +147,7 @@ void TPiano::imgPianoMouseUp(engine::PracticeRun& session, int, int)
     if (needed == 0 || static_cast<int>(collected_.size()) < needed)
         return;
     const std::vector<int> answer = collected_;
-    ClearPiano();
+    clear();
     session.answerKeys(answer);
 }
 
@@ -168,7 +176,7 @@ gfx::Bitmap32 amberOf(const gfx::Bitmap32& sprite)
 
 } // namespace
 
-void TPiano::showPitch(int pitch, bool shown)
+void PianoPicture::showPitch(int pitch, bool shown)
 {
     const int pc = ((pitch % 12) + 12) % 12;
     const int keyIndex = keyIndexOfPitch(pitch);
@@ -183,7 +191,7 @@ void TPiano::showPitch(int pitch, bool shown)
     highlight(pianoHitTest(p.x + (octave - 1) * OctaveWidth, p.y));
 }
 
-void TPiano::showStuck(const std::bitset<128>& pitches)
+void PianoPicture::showStuck(const std::bitset<128>& pitches)
 {
     std::bitset<KeyCountBits> wanted;
     for (std::size_t p = 0; p < pitches.size(); ++p)
@@ -210,7 +218,7 @@ void TPiano::showStuck(const std::bitset<128>& pitches)
     stuckShown_ = wanted;
 }
 
-void TPiano::ClearPiano()
+void PianoPicture::clear()
 {
     gfx::UpdateBracket bracket(image_);
     for (gfx::OwnedLayer& h : highlights_)
@@ -221,6 +229,28 @@ void TPiano::ClearPiano()
     collected_.clear();
     collectedFor_ = -1;
     pressed_ = -1;
+}
+
+gfx::Bitmap32 pianoBitmap(int scale)
+{
+    const QString name = scale <= 1 ? QStringLiteral(":/tessaly/piano.bmp")
+                                    : QStringLiteral(":/tessaly/piano@%1x.bmp").arg(scale);
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QCoreApplication::translate("shell::PianoPicture",
+                                        "The piano picture is missing from the program")
+                .toStdString());
+    const QByteArray bytes = file.readAll();
+    gfx::Bitmap32 picture = resources::decodeBmp(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                      static_cast<std::size_t>(bytes.size())));
+    if (picture.width() != 561 * scale || picture.height() != 71 * scale)
+        throw std::runtime_error(
+            QCoreApplication::translate("shell::PianoPicture",
+                                        "The piano picture of the program has the wrong size")
+                .toStdString());
+    return picture;
 }
 
 } // namespace shell

@@ -1,4 +1,4 @@
-#include "shell/ThreadedTimer.h"
+#include "shell/RunTimer.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -13,7 +13,7 @@
 
 namespace shell {
 
-struct ThreadedTimerState {
+struct RunTimerState {
     std::mutex mutex;
     std::condition_variable wake; // the worker's only wait: interval, enable, tick done, stop
 
@@ -42,7 +42,7 @@ const QEvent::Type TickEventType = static_cast<QEvent::Type>(QEvent::registerEve
 
 // GUI thread. The handler is held by a pointer of its own, so it may replace
 // itself or destroy the timer.
-void runTick(ThreadedTimerState* state)
+void runTick(RunTimerState* state)
 {
     std::unique_ptr<QEvent> next;
     try {
@@ -81,7 +81,7 @@ void runTick(ThreadedTimerState* state)
     state->wake.notify_all();
 }
 
-void runWorker(const std::shared_ptr<ThreadedTimerState>& state, QObject* runner)
+void runWorker(const std::shared_ptr<RunTimerState>& state, QObject* runner)
 {
     using Clock = std::chrono::steady_clock;
     std::unique_lock lock(state->mutex);
@@ -125,7 +125,7 @@ void runWorker(const std::shared_ptr<ThreadedTimerState>& state, QObject* runner
 // the state alive for a tick that outlasts the timer.
 class Runner final : public QObject {
 public:
-    explicit Runner(std::shared_ptr<ThreadedTimerState> state)
+    explicit Runner(std::shared_ptr<RunTimerState> state)
         : state_(std::move(state))
     {
     }
@@ -136,22 +136,22 @@ protected:
     void customEvent(QEvent*) override { runTick(state_.get()); }
 
 private:
-    std::shared_ptr<ThreadedTimerState> state_;
+    std::shared_ptr<RunTimerState> state_;
 };
 
 } // namespace
 
-TThreadedTimer::TThreadedTimer()
-    : state_(std::make_shared<ThreadedTimerState>()),
+RunTimer::RunTimer()
+    : state_(std::make_shared<RunTimerState>()),
       runner_(std::make_unique<Runner>(state_))
 {
     state_->nextTick = std::make_unique<QEvent>(TickEventType);
     worker_ = std::thread(runWorker, state_, runner_.get());
 }
 
-TThreadedTimer::~TThreadedTimer()
+RunTimer::~RunTimer()
 {
-    gui_.check("TThreadedTimer::~TThreadedTimer", "the GUI thread");
+    gui_.check("RunTimer::~RunTimer", "the GUI thread");
     {
         std::lock_guard lock(state_->mutex);
         state_->stopping = true;
@@ -164,15 +164,15 @@ TThreadedTimer::~TThreadedTimer()
         state_->orphanedRunner = runner_.release();
 }
 
-bool TThreadedTimer::Enabled() const
+bool RunTimer::isEnabled() const
 {
     std::lock_guard lock(state_->mutex);
     return state_->enabled;
 }
 
-void TThreadedTimer::setEnabled(bool enabled)
+void RunTimer::setEnabled(bool enabled)
 {
-    gui_.check("TThreadedTimer::setEnabled", "the GUI thread");
+    gui_.check("RunTimer::setEnabled", "the GUI thread");
     {
         std::lock_guard lock(state_->mutex);
         if (state_->enabled == enabled)
@@ -183,15 +183,15 @@ void TThreadedTimer::setEnabled(bool enabled)
     state_->wake.notify_all();
 }
 
-unsigned TThreadedTimer::Interval() const
+unsigned RunTimer::interval() const
 {
     std::lock_guard lock(state_->mutex);
     return state_->interval;
 }
 
-void TThreadedTimer::setInterval(unsigned ms)
+void RunTimer::setInterval(unsigned ms)
 {
-    gui_.check("TThreadedTimer::setInterval", "the GUI thread");
+    gui_.check("RunTimer::setInterval", "the GUI thread");
     {
         std::lock_guard lock(state_->mutex);
         if (state_->interval == ms)
@@ -202,9 +202,9 @@ void TThreadedTimer::setInterval(unsigned ms)
     state_->wake.notify_all();
 }
 
-void TThreadedTimer::setOnTimer(std::function<void()> handler)
+void RunTimer::setOnTimer(std::function<void()> handler)
 {
-    gui_.check("TThreadedTimer::setOnTimer", "the GUI thread");
+    gui_.check("RunTimer::setOnTimer", "the GUI thread");
     auto shared = std::make_shared<const std::function<void()>>(std::move(handler));
     std::lock_guard lock(state_->mutex);
     state_->onTimer = std::move(shared);

@@ -1,4 +1,4 @@
-#include "shell/ThreadedTimer.h"
+#include "shell/RunTimer.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -107,27 +107,27 @@ struct TickLog {
     std::size_t count() const { return ticks.size(); }
 };
 
-TEST(ThreadedTimerTest, StartsDisabledWithOneSecondInterval)
+TEST(RunTimerTest, StartsDisabledWithOneSecondInterval)
 {
-    TThreadedTimer timer;
-    EXPECT_FALSE(timer.Enabled());
-    EXPECT_EQ(timer.Interval(), 1000u);
+    RunTimer timer;
+    EXPECT_FALSE(timer.isEnabled());
+    EXPECT_EQ(timer.interval(), 1000u);
 }
 
 // Setups that must leave the timer silent.
 struct QuietCase {
     const char* name;
-    std::function<void(TThreadedTimer&)> setUp;
+    std::function<void(RunTimer&)> setUp;
 };
 
 void PrintTo(const QuietCase& row, std::ostream* os) { *os << row.name; }
 
-class ThreadedTimerQuietTest : public ::testing::TestWithParam<QuietCase> {};
+class RunTimerQuietTest : public ::testing::TestWithParam<QuietCase> {};
 
-TEST_P(ThreadedTimerQuietTest, DoesNotTick)
+TEST_P(RunTimerQuietTest, DoesNotTick)
 {
     TickLog log;
-    TThreadedTimer timer;
+    RunTimer timer;
     timer.setOnTimer(log.recorder());
     GetParam().setUp(timer);
     pumpFor(300ms);
@@ -135,27 +135,27 @@ TEST_P(ThreadedTimerQuietTest, DoesNotTick)
 }
 
 const QuietCase quietCases[] = {
-    {"NeverEnabled", [](TThreadedTimer& timer) { timer.setInterval(5); }},
+    {"NeverEnabled", [](RunTimer& timer) { timer.setInterval(5); }},
     {"IntervalZero",
-     [](TThreadedTimer& timer) {
+     [](RunTimer& timer) {
          timer.setInterval(0);
          timer.setEnabled(true);
      }},
     {"EnabledThenDisabled",
-     [](TThreadedTimer& timer) {
+     [](RunTimer& timer) {
          timer.setInterval(5);
          timer.setEnabled(true);
          timer.setEnabled(false);
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ThreadedTimerQuietTest, ::testing::ValuesIn(quietCases),
+INSTANTIATE_TEST_SUITE_P(Table, RunTimerQuietTest, ::testing::ValuesIn(quietCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(ThreadedTimerTest, TicksRepeatOnTheGuiThreadOneIntervalApart)
+TEST(RunTimerTest, TicksRepeatOnTheGuiThreadOneIntervalApart)
 {
     TickLog log;
-    TThreadedTimer timer;
+    RunTimer timer;
     timer.setOnTimer(log.recorder());
     timer.setInterval(20);
     const auto enabledAt = Clock::now();
@@ -170,10 +170,10 @@ TEST(ThreadedTimerTest, TicksRepeatOnTheGuiThreadOneIntervalApart)
     }
 }
 
-TEST(ThreadedTimerTest, DisablingStopsTheTicks)
+TEST(RunTimerTest, DisablingStopsTheTicks)
 {
     TickLog log;
-    TThreadedTimer timer;
+    RunTimer timer;
     timer.setOnTimer(log.recorder());
     timer.setInterval(5);
     timer.setEnabled(true);
@@ -190,20 +190,20 @@ TEST(ThreadedTimerTest, DisablingStopsTheTicks)
 struct RestartCase {
     const char* name;
     bool enabledBefore;
-    std::function<void(TThreadedTimer&)> change;
+    std::function<void(RunTimer&)> change;
     std::chrono::milliseconds wait;
 };
 
 void PrintTo(const RestartCase& row, std::ostream* os) { *os << row.name; }
 
-class ThreadedTimerRestartTest : public ::testing::TestWithParam<RestartCase> {};
+class RunTimerRestartTest : public ::testing::TestWithParam<RestartCase> {};
 
-TEST_P(ThreadedTimerRestartTest, FirstTickComesOneFullIntervalAfterTheChange)
+TEST_P(RunTimerRestartTest, FirstTickComesOneFullIntervalAfterTheChange)
 {
     constexpr auto interval = 600ms;
     const RestartCase& c = GetParam();
     TickLog log;
-    TThreadedTimer timer;
+    RunTimer timer;
     timer.setOnTimer(log.recorder());
     timer.setInterval(static_cast<unsigned>(interval.count()));
     if (c.enabledBefore) {
@@ -222,35 +222,35 @@ TEST_P(ThreadedTimerRestartTest, FirstTickComesOneFullIntervalAfterTheChange)
 }
 
 const RestartCase restartCases[] = {
-    {"Enabling", false, [](TThreadedTimer& timer) { timer.setEnabled(true); }, 600ms},
+    {"Enabling", false, [](RunTimer& timer) { timer.setEnabled(true); }, 600ms},
     {"DisablingAndEnablingAgain", true,
-     [](TThreadedTimer& timer) {
+     [](RunTimer& timer) {
          timer.setEnabled(false);
          timer.setEnabled(true);
      },
      600ms},
-    {"LongerInterval", true, [](TThreadedTimer& timer) { timer.setInterval(800); }, 800ms},
-    {"ShorterInterval", true, [](TThreadedTimer& timer) { timer.setInterval(500); }, 500ms},
+    {"LongerInterval", true, [](RunTimer& timer) { timer.setInterval(800); }, 800ms},
+    {"ShorterInterval", true, [](RunTimer& timer) { timer.setInterval(500); }, 500ms},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ThreadedTimerRestartTest, ::testing::ValuesIn(restartCases),
+INSTANTIATE_TEST_SUITE_P(Table, RunTimerRestartTest, ::testing::ValuesIn(restartCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Setting a property to the value it has must not restart the wait: repeated
 // more often than the interval, a restarting setter would starve the ticks.
 struct SameValueCase {
     const char* name;
-    std::function<void(TThreadedTimer&)> repeat;
+    std::function<void(RunTimer&)> repeat;
 };
 
 void PrintTo(const SameValueCase& row, std::ostream* os) { *os << row.name; }
 
-class ThreadedTimerSameValueTest : public ::testing::TestWithParam<SameValueCase> {};
+class RunTimerSameValueTest : public ::testing::TestWithParam<SameValueCase> {};
 
-TEST_P(ThreadedTimerSameValueTest, KeepsTheRunningWait)
+TEST_P(RunTimerSameValueTest, KeepsTheRunningWait)
 {
     TickLog log;
-    TThreadedTimer timer;
+    RunTimer timer;
     timer.setOnTimer(log.recorder());
     timer.setInterval(100);
     timer.setEnabled(true);
@@ -264,17 +264,17 @@ TEST_P(ThreadedTimerSameValueTest, KeepsTheRunningWait)
 }
 
 const SameValueCase sameValueCases[] = {
-    {"Interval", [](TThreadedTimer& timer) { timer.setInterval(100); }},
-    {"Enabled", [](TThreadedTimer& timer) { timer.setEnabled(true); }},
+    {"Interval", [](RunTimer& timer) { timer.setInterval(100); }},
+    {"Enabled", [](RunTimer& timer) { timer.setEnabled(true); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ThreadedTimerSameValueTest, ::testing::ValuesIn(sameValueCases),
+INSTANTIATE_TEST_SUITE_P(Table, RunTimerSameValueTest, ::testing::ValuesIn(sameValueCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(ThreadedTimerTest, DisablingSkipsATickAlreadyQueuedForTheGuiThread)
+TEST(RunTimerTest, DisablingSkipsATickAlreadyQueuedForTheGuiThread)
 {
     TickLog log;
-    TThreadedTimer timer;
+    RunTimer timer;
     timer.setOnTimer(log.recorder());
     timer.setInterval(10);
     timer.setEnabled(true);
@@ -289,10 +289,10 @@ TEST(ThreadedTimerTest, DisablingSkipsATickAlreadyQueuedForTheGuiThread)
     EXPECT_TRUE(pumpUntil([&] { return log.count() >= 1; }));
 }
 
-TEST(ThreadedTimerTest, AThrowingHandlerDoesNotStopTheTicks)
+TEST(RunTimerTest, AThrowingHandlerDoesNotStopTheTicks)
 {
     int calls = 0;
-    TThreadedTimer timer;
+    RunTimer timer;
     timer.setOnTimer([&] {
         ++calls;
         if (calls % 2 == 0)
@@ -304,10 +304,10 @@ TEST(ThreadedTimerTest, AThrowingHandlerDoesNotStopTheTicks)
     EXPECT_TRUE(pumpUntil([&] { return calls >= 4; }));
 }
 
-TEST(ThreadedTimerTest, HandlerMayDisableTheTimer)
+TEST(RunTimerTest, HandlerMayDisableTheTimer)
 {
     TickLog log;
-    TThreadedTimer timer;
+    RunTimer timer;
     timer.setOnTimer([&] {
         log.record();
         timer.setEnabled(false);
@@ -317,13 +317,13 @@ TEST(ThreadedTimerTest, HandlerMayDisableTheTimer)
     ASSERT_TRUE(pumpUntil([&] { return log.count() >= 1; }));
     pumpFor(200ms);
     EXPECT_EQ(log.count(), 1u);
-    EXPECT_FALSE(timer.Enabled());
+    EXPECT_FALSE(timer.isEnabled());
 }
 
-TEST(ThreadedTimerTest, HandlerMayChangeTheInterval)
+TEST(RunTimerTest, HandlerMayChangeTheInterval)
 {
     TickLog log;
-    TThreadedTimer timer;
+    RunTimer timer;
     timer.setOnTimer([&] {
         log.record();
         timer.setInterval(300);
@@ -332,13 +332,13 @@ TEST(ThreadedTimerTest, HandlerMayChangeTheInterval)
     timer.setEnabled(true);
     ASSERT_TRUE(pumpUntil([&] { return log.count() >= 2; }));
     EXPECT_GE(log.ticks[1].at - log.ticks[0].at, 300ms - Slack);
-    EXPECT_EQ(timer.Interval(), 300u);
+    EXPECT_EQ(timer.interval(), 300u);
 }
 
-TEST(ThreadedTimerTest, HandlerMayReplaceItself)
+TEST(RunTimerTest, HandlerMayReplaceItself)
 {
     std::vector<std::string> seen;
-    TThreadedTimer timer;
+    RunTimer timer;
     // The first handler's captures must outlive its own replacement.
     timer.setOnTimer([&, name = std::string(64, 'a')] {
         timer.setOnTimer([&] {
@@ -357,17 +357,17 @@ TEST(ThreadedTimerTest, HandlerMayReplaceItself)
 // tick would.
 struct DestroyCase {
     const char* name;
-    std::function<void(std::unique_ptr<TThreadedTimer>&)> destroy;
+    std::function<void(std::unique_ptr<RunTimer>&)> destroy;
 };
 
 void PrintTo(const DestroyCase& row, std::ostream* os) { *os << row.name; }
 
-class ThreadedTimerDestroyedByHandlerTest : public ::testing::TestWithParam<DestroyCase> {};
+class RunTimerDestroyedByHandlerTest : public ::testing::TestWithParam<DestroyCase> {};
 
-TEST_P(ThreadedTimerDestroyedByHandlerTest, FinishesTheTickAndTicksNoMore)
+TEST_P(RunTimerDestroyedByHandlerTest, FinishesTheTickAndTicksNoMore)
 {
     int calls = 0;
-    auto timer = std::make_unique<TThreadedTimer>();
+    auto timer = std::make_unique<RunTimer>();
     timer->setOnTimer([&, name = std::string(64, 'b')] {
         ++calls;
         GetParam().destroy(timer);
@@ -385,10 +385,10 @@ TEST_P(ThreadedTimerDestroyedByHandlerTest, FinishesTheTickAndTicksNoMore)
 }
 
 const DestroyCase destroyCases[] = {
-    {"Directly", [](std::unique_ptr<TThreadedTimer>& timer) { timer.reset(); }},
+    {"Directly", [](std::unique_ptr<RunTimer>& timer) { timer.reset(); }},
     // As a modal dialog shown by the handler would.
     {"InANestedEventLoop",
-     [](std::unique_ptr<TThreadedTimer>& timer) {
+     [](std::unique_ptr<RunTimer>& timer) {
          QEventLoop loop;
          QTimer::singleShot(0, &loop, [&] { timer.reset(); });
          QTimer::singleShot(100, &loop, [&] { loop.quit(); }); // the loop goes on meanwhile
@@ -396,14 +396,13 @@ const DestroyCase destroyCases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ThreadedTimerDestroyedByHandlerTest,
-                         ::testing::ValuesIn(destroyCases),
+INSTANTIATE_TEST_SUITE_P(Table, RunTimerDestroyedByHandlerTest, ::testing::ValuesIn(destroyCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(ThreadedTimerTest, DestroyingWithATickQueuedNeitherBlocksNorRunsIt)
+TEST(RunTimerTest, DestroyingWithATickQueuedNeitherBlocksNorRunsIt)
 {
     int calls = 0;
-    auto timer = std::make_unique<TThreadedTimer>();
+    auto timer = std::make_unique<RunTimer>();
     timer->setOnTimer([&] { ++calls; });
     timer->setInterval(10);
     timer->setEnabled(true);
@@ -417,7 +416,7 @@ TEST(ThreadedTimerTest, DestroyingWithATickQueuedNeitherBlocksNorRunsIt)
     EXPECT_EQ(calls, 0);
 }
 
-TEST(ThreadedTimerTest, ManyShortLivedTimersNeitherDeadlockNorTickAfterDestruction)
+TEST(RunTimerTest, ManyShortLivedTimersNeitherDeadlockNorTickAfterDestruction)
 {
     struct Cycle {
         int ticks = 0;
@@ -430,7 +429,7 @@ TEST(ThreadedTimerTest, ManyShortLivedTimersNeitherDeadlockNorTickAfterDestructi
         Watchdog watchdog("creating and destroying 1000 ticking timers", 90s);
         for (int i = 0; i < Cycles; ++i) {
             Cycle& cycle = cycles[static_cast<std::size_t>(i)];
-            auto timer = std::make_unique<TThreadedTimer>();
+            auto timer = std::make_unique<RunTimer>();
             timer->setOnTimer([&cycle] { ++cycle.ticks; });
             timer->setInterval(1);
             timer->setEnabled(true);
@@ -463,19 +462,19 @@ TEST(ThreadedTimerTest, ManyShortLivedTimersNeitherDeadlockNorTickAfterDestructi
 // current one, on a ticking timer.
 struct GuiOperation {
     const char* name; // as the message names it
-    std::function<void(std::unique_ptr<TThreadedTimer>&)> call;
+    std::function<void(std::unique_ptr<RunTimer>&)> call;
 };
 
 void PrintTo(const GuiOperation& row, std::ostream* os) { *os << row.name; }
 
-class ThreadedTimerOffTheGuiThreadTest : public ::testing::TestWithParam<GuiOperation> {};
+class RunTimerOffTheGuiThreadTest : public ::testing::TestWithParam<GuiOperation> {};
 
-TEST_P(ThreadedTimerOffTheGuiThreadTest, Aborts)
+TEST_P(RunTimerOffTheGuiThreadTest, Aborts)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const GuiOperation& op = GetParam();
     TickLog log;
-    auto timer = std::make_unique<TThreadedTimer>();
+    auto timer = std::make_unique<RunTimer>();
     timer->setOnTimer(log.recorder());
     timer->setInterval(20);
     timer->setEnabled(true);
@@ -484,29 +483,29 @@ TEST_P(ThreadedTimerOffTheGuiThreadTest, Aborts)
                  std::string(op.name) + " called off the GUI thread");
     // The getters may be read anywhere.
     std::thread([&] {
-        EXPECT_TRUE(timer->Enabled());
-        EXPECT_EQ(timer->Interval(), 20u);
+        EXPECT_TRUE(timer->isEnabled());
+        EXPECT_EQ(timer->interval(), 20u);
     }).join();
     op.call(timer); // on the GUI thread it goes through
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Threads, ThreadedTimerOffTheGuiThreadTest,
+    Threads, RunTimerOffTheGuiThreadTest,
     ::testing::Values(
-        GuiOperation{"TThreadedTimer::setEnabled",
-                     [](std::unique_ptr<TThreadedTimer>& owned) { owned->setEnabled(false); }},
-        GuiOperation{"TThreadedTimer::setInterval",
-                     [](std::unique_ptr<TThreadedTimer>& owned) { owned->setInterval(30); }},
-        GuiOperation{"TThreadedTimer::setOnTimer",
-                     [](std::unique_ptr<TThreadedTimer>& owned) { owned->setOnTimer(nullptr); }},
-        GuiOperation{"TThreadedTimer::~TThreadedTimer",
-                     [](std::unique_ptr<TThreadedTimer>& owned) { owned.reset(); }}),
+        GuiOperation{"RunTimer::setEnabled",
+                     [](std::unique_ptr<RunTimer>& owned) { owned->setEnabled(false); }},
+        GuiOperation{"RunTimer::setInterval",
+                     [](std::unique_ptr<RunTimer>& owned) { owned->setInterval(30); }},
+        GuiOperation{"RunTimer::setOnTimer",
+                     [](std::unique_ptr<RunTimer>& owned) { owned->setOnTimer(nullptr); }},
+        GuiOperation{"RunTimer::~RunTimer",
+                     [](std::unique_ptr<RunTimer>& owned) { owned.reset(); }}),
     [](const auto& row) {
-        const std::string name = std::string(row.param.name).substr(sizeof "TThreadedTimer::" - 1);
+        const std::string name = std::string(row.param.name).substr(sizeof "RunTimer::" - 1);
         return name.front() == '~' ? std::string("Destructor") : name;
     });
 #else
-TEST(ThreadedTimerTest, AGuiThreadOperationCalledOnAnotherThreadAborts)
+TEST(RunTimerTest, AGuiThreadOperationCalledOnAnotherThreadAborts)
 {
     GTEST_SKIP() << "the thread checks are built into Debug builds only";
 }

@@ -41,8 +41,9 @@ struct PianoPoint {
 PianoPoint pianoPointOf(int pitchClass);
 
 // The piano's state and mouse handling; the window owns one and shows
-// `image` in its piano view.
-class TPiano {
+// `image` in its piano view. A press and a release (mouse button down and
+// up over the picture) take x and y in the picture's logical pixels.
+class PianoPicture {
 public:
     static constexpr int LowestPitch = 48; // the picture's first C
     static constexpr int KeyCount = 48;
@@ -50,10 +51,10 @@ public:
 
     // `image` shows the keyboard picture; the highlights are its layers.
     // Both arguments must outlive the piano.
-    TPiano(gfx::Image32& image, const gfx::Bitmap32List& sprites);
+    PianoPicture(gfx::Image32& image, const gfx::Bitmap32List& sprites);
 
-    void imgPianoMouseDown(engine::PracticeRun& session, int x, int y);
-    void imgPianoMouseUp(engine::PracticeRun& session, int x, int y);
+    void press(engine::PracticeRun& session, int x, int y);
+    void release(engine::PracticeRun& session, int x, int y);
     // Drops an answer collected for a question that is no longer asked.
     void followQuestion(const engine::PracticeRun& session);
     // Highlights the key of `pitch` (a computer-keyboard key held), or
@@ -66,7 +67,7 @@ public:
     const std::bitset<KeyCountBits>& stuckShown() const { return stuckShown_; }
     // Removes every highlight and the answer collected (Reset, the end of a
     // run).
-    void ClearPiano();
+    void clear();
 
     // The keys collected for the asked question, as pitches (the picture's
     // keys are C3 to B6, 48..95), in the order clicked.
@@ -89,5 +90,9 @@ private:
     std::vector<int> collected_;
     std::int32_t collectedFor_ = -1; // the question collected_ answers
 };
+
+// The keyboard picture the window shows (561 x 71 logical pixels, `scale`
+// times as many per side), from the program's own resources.
+gfx::Bitmap32 pianoBitmap(int scale = 1);
 
 } // namespace shell

@@ -1,0 +1,139 @@
+#include "shell/ErrorTexts.h"
+
+#include "history/History.h"
+#include "platform/Files.h"
+#include "resources/SpritePack.h"
+#include "scores/ScoreStore.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace shell {
+
+namespace {
+
+QString fromPath(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+// The sprite pack an installed program ships: <prefix>/share/tessaly-notes/
+// beside the program in <prefix>/libexec/tessaly-notes/, or in one of the
+// system's data folders. Empty when the program is not installed.
+std::filesystem::path installedPack()
+{
+    if (QCoreApplication::instance() == nullptr)
+        return {};
+    const std::filesystem::path pack =
+        std::filesystem::path("tessaly-notes") / resources::PackFileName;
+    std::vector<std::filesystem::path> places{
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / ".." / ".." /
+        "share"};
+    // The first data folder is the user's own, where the working folder is.
+    const QStringList shared =
+        QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    for (qsizetype i = 1; i < shared.size(); ++i)
+        places.emplace_back(shared[i].toStdString());
+    for (const std::filesystem::path& place : places) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(place / pack, error))
+            return std::filesystem::weakly_canonical(place / pack, error);
+    }
+    return {};
+}
+
+// What a player does about a sprite pack in `workFolder` that is missing or
+// `damaged`. The program's launcher (tessaly-notes, which the menu entry
+// starts) copies the shipped pack in when the player's copy is missing or
+// empty; a damaged one is the player's to delete.
+QString packAdvice(const std::filesystem::path& workFolder, bool damaged)
+{
+    const std::filesystem::path pack = workFolder / resources::PackFileName;
+    QString text =
+        damaged ? QCoreApplication::translate(
+                      "shell::ErrorTexts",
+                      "The file is damaged. Delete %1: Tessaly Notes copies its own sprite pack "
+                      "in again the next time it starts from its menu entry or the tessaly-notes "
+                      "command.")
+                      .arg(fromPath(pack))
+                : QCoreApplication::translate(
+                      "shell::ErrorTexts",
+                      "Tessaly Notes copies its own sprite pack into %1 when it starts from its "
+                      "menu entry or the tessaly-notes command.")
+                      .arg(fromPath(workFolder));
+    const std::filesystem::path shipped = installedPack();
+    if (shipped.empty())
+        return text +
+               QCoreApplication::translate("shell::ErrorTexts",
+                                           " If this message comes back, reinstall Tessaly Notes.");
+    return text + QCoreApplication::translate("shell::ErrorTexts",
+                                              " If this message comes back, reinstall Tessaly "
+                                              "Notes, or copy %1 into %2.")
+                      .arg(fromPath(shipped), fromPath(workFolder));
+}
+
+} // namespace
+
+std::string errorWithReason(const std::exception& error)
+{
+    const auto* file = dynamic_cast<const platform::FileError*>(&error);
+    if (file == nullptr || file->reason().empty())
+        return error.what();
+    // "Cannot create file … (the file is read-only)"
+    return QCoreApplication::translate("shell::ErrorTexts", "%1 (%2)")
+        .arg(QString::fromStdString(error.what()), QString::fromStdString(file->reason()))
+        .toStdString();
+}
+
+std::string scoreSaveErrorText(const std::exception& error)
+{
+    return QCoreApplication::translate("shell::ErrorTexts",
+                                       "Your scores could not be saved to %1.\n\n%2")
+        .arg(QString::fromUtf8(scores::ScoreFileName),
+             QString::fromStdString(errorWithReason(error)))
+        .toStdString();
+}
+
+std::string unwrittenAnswersText(std::size_t count)
+{
+    const QString file = QString::fromUtf8(history::HistoryFileName.data(),
+                                           static_cast<qsizetype>(history::HistoryFileName.size()));
+    if (count == 1)
+        return QCoreApplication::translate(
+                   "shell::ErrorTexts",
+                   "One answer of this session could not be written to the practice history "
+                   "(%1) and will be lost when Tessaly - Notes closes. Close anyway?")
+            .arg(file)
+            .toStdString();
+    return QCoreApplication::translate(
+               "shell::ErrorTexts",
+               "%1 answers of this session could not be written to the practice history (%2) "
+               "and will be lost when Tessaly - Notes closes. Close anyway?")
+        .arg(QString::number(count), file)
+        .toStdString();
+}
+
+std::string startupErrorText(const std::exception& error, const std::filesystem::path& workFolder)
+{
+    const QString what = QString::fromStdString(error.what());
+    // "Cannot open file <path>"
+    if (dynamic_cast<const resources::OpenFileError*>(&error) != nullptr)
+        return QCoreApplication::translate("shell::ErrorTexts", "%1\n\n%2")
+            .arg(what, packAdvice(workFolder, false))
+            .toStdString();
+    if (dynamic_cast<const resources::PackError*>(&error) != nullptr)
+        return QCoreApplication::translate("shell::ErrorTexts", "Error reading %1: %2\n\n%3")
+            .arg(fromPath(workFolder / resources::PackFileName), what, packAdvice(workFolder, true))
+            .toStdString();
+    if (dynamic_cast<const platform::FileError*>(&error) != nullptr)
+        return scoreSaveErrorText(error);
+    return QCoreApplication::translate("shell::ErrorTexts", "Tessaly - Notes cannot start: %1")
+        .arg(what)
+        .toStdString();
+}
+
+} // namespace shell

@@ -1,0 +1,731 @@
+#include "shell/MainWindow.h"
+
+#include "platform/Files.h"
+#include "platform/qt/QtMessageBoxes.h"
+#include "platform/qt/QtTextLabel.h"
+#include "shell/Controls.h"
+#include "shell/ErrorTexts.h"
+#include "shell/HistoryBridge.h"
+#include "shell/ImageView.h"
+#include "shell/InfoWindow.h"
+#include "shell/MidiMonitor.h"
+#include "shell/MidiPanel.h"
+#include "shell/PracticePanel.h"
+#include "shell/ProgramInfo.h"
+#include "shell/ProgressWindow.h"
+#include "shell/QtBitmap.h"
+#include "shell/QuestionTexts.h"
+#include "shell/StatisticsWindow.h"
+#include "shell/WindowFit.h"
+#include "shell/WindowScale.h"
+#include "skin/SkinManager.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFont>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace shell {
+
+namespace {
+
+// The panels' background, red 231, green 233, blue 245.
+const QColor PanelColour(231, 233, 245);
+
+QString sizeText(int percent) { return MainWindow::tr("%1 %").arg(percent); }
+
+} // namespace
+
+MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
+    : QWidget(parent),
+      services_(std::move(services))
+{
+    if (services_.messages == nullptr)
+        ownMessages_ = std::make_unique<platform::qt::QtMessageBoxes>(this);
+    setAttribute(Qt::WA_StyledBackground);
+    buildControls();
+    connectControls();
+    skinManager_ = std::make_unique<skin::SkinManager>(*this);
+    pianoImage_.bitmap() = pianoBitmap();
+    controls_.pianoView->setImage(&pianoImage_);
+    controls_.staffView->setImage(&staffImage_);
+    runTimer_.setOnTimer([this] { tick(); });
+    applySettings();
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+    runTimer_.setEnabled(false);
+    // The views are children, destroyed after the pictures they show.
+    controls_.staffView->setImage(nullptr);
+    controls_.pianoView->setImage(nullptr);
+    piano_.reset();
+}
+
+platform::MessageBoxes& MainWindow::messages()
+{
+    return services_.messages != nullptr ? *services_.messages : *ownMessages_;
+}
+
+void MainWindow::buildControls()
+{
+    MainWindowControls& c = controls_;
+    setWindowTitle(QString::fromUtf8(ApplicationTitle));
+    move(198, 123);
+    setFixedSize(MainWindowSize);
+    setFont(bodyFont());
+    QPalette face = palette(); // button-face background
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    setAutoFillBackground(true);
+
+    c.staffView = new ImageView(this);
+    c.staffView->setObjectName(QStringLiteral("staffView"));
+    c.staffView->setGeometry(8, 80, 313, 300);
+    c.pianoView = new ImageView(this);
+    c.pianoView->setObjectName(QStringLiteral("pianoView"));
+    c.pianoView->setGeometry(8, 386, 560, 71);
+
+    c.buttonBar = makePanel(this, "buttonBar", 255, 2, 426, 35);
+    c.buttonBar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    c.buttonBar->setLineWidth(2);
+    c.infoButton = makeButton(c.buttonBar, tr("Info"), 8, 5, 75, 25);
+    c.statisticsButton = makeButton(c.buttonBar, tr("Statistics"), 91, 5, 75, 25);
+    c.progressButton = makeButton(c.buttonBar, tr("Progress"), 174, 5, 75, 25);
+    c.supportButton = makeButton(c.buttonBar, tr("Support"), 257, 5, 75, 25);
+    c.skinButton = makeButton(c.buttonBar, tr("Change skin"), 340, 5, 75, 25);
+
+    // The captions the run's counters show until a run sets them.
+    const QFont big = uiFont(12, true);
+    c.scorePanel = makePanel(this, "scorePanel", 335, 45, 71, 34);
+    c.scoreLabel = makeLabel(c.scorePanel, tr("100%"), 12, 7, 46 + 10, 20, big);
+    c.timePanel = makePanel(this, "timePanel", 408, 45, 83, 34);
+    c.timeLabel = makeLabel(c.timePanel, tr("150 sec."), 5, 6, 69 + 8, 20, big);
+    c.countPanel = makePanel(this, "countPanel", 495, 45, 90, 34);
+    c.questionCountLabel = makeLabel(c.countPanel, tr("150 / 150"), 5, 7, 76 + 8, 20, big);
+    c.tipPanel = makePanel(this, "tipPanel", 1, 488, 575, 31);
+    c.tipLabel = makeLabel(
+        c.tipPanel, tr("TIP: Say the answers out loud when the question is presented to you. "), 12,
+        9, 560, 13, uiFont(9));
+
+    c.resetButton = makeButton(this, tr("Reset"), 1, 525, 43, 25);
+    c.startButton = makeButton(this, tr("Start"), 52, 525, 75, 25);
+    c.waitLabel = makeLabel(this, tr("00%"), 128, 530, 30, 13, uiFont(9));
+    c.questionLabel =
+        makeLabel(this, tr("Question"), 159, 529, 700 - 159 - 8, 16, uiFont(11, true));
+    c.explanationLabel =
+        makeLabel(this, tr("Explanation"), 162, 552, 700 - 162 - 8, 16, uiFont(10, false, true));
+
+    c.practicePanel = new PracticePanel(this);
+    c.practicePanel->move(330, 84);
+    c.startReasonLabel = makeLabel(this, QString(), 1, 556, 156, 62, uiFont(9));
+    c.startReasonLabel->setObjectName(QStringLiteral("startReasonLabel"));
+    c.startReasonLabel->setWordWrap(true);
+    c.startReasonLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    c.midiPanel = new MidiPanel(this);
+    c.midiPanel->move(160, 582);
+    // Devices come and go: a keyboard plugged in shows up within a second
+    // or two. Listing the ports takes a few milliseconds of the GUI thread.
+    c.midiPollTimer = new QTimer(this);
+    c.midiPollTimer->setInterval(1000);
+
+    c.sizeLabel = makeLabel(this, tr("Size"), 578, 390, 110, 16, font());
+    c.sizeLabel->setObjectName(QStringLiteral("sizeLabel"));
+    c.sizeChoice = new QComboBox(this);
+    c.sizeChoice->setObjectName(QStringLiteral("sizeChoice"));
+    c.sizeChoice->setGeometry(578, 410, 110, 26);
+    for (const int percent : SizeChoices)
+        c.sizeChoice->addItem(sizeText(percent), percent);
+    c.sizeChoice->setToolTip(tr("The size of the window, on top of the desktop's scale"));
+    c.sizeLabel->setBuddy(c.sizeChoice);
+
+    setTabOrder(c.staffView, c.pianoView);
+    setTabOrder(c.pianoView, c.infoButton);
+    setTabOrder(c.infoButton, c.statisticsButton);
+    setTabOrder(c.statisticsButton, c.progressButton);
+    setTabOrder(c.progressButton, c.skinButton);
+    setTabOrder(c.skinButton, c.supportButton);
+    setTabOrder(c.supportButton, c.resetButton);
+    setTabOrder(c.resetButton, c.startButton);
+
+    scoreText_ = std::make_unique<platform::qt::QtTextLabel>(*c.scoreLabel);
+    waitText_ = std::make_unique<platform::qt::QtTextLabel>(*c.waitLabel);
+}
+
+void MainWindow::connectControls()
+{
+    const MainWindowControls& c = controls_;
+    connect(c.infoButton, &QPushButton::clicked, this, [this] { showInfo(); });
+    connect(c.statisticsButton, &QPushButton::clicked, this, [this] { showStatistics(); });
+    connect(c.progressButton, &QPushButton::clicked, this, [this] { showProgress(); });
+    connect(c.supportButton, &QPushButton::clicked, this, [this] { openSupportPage(); });
+    connect(c.skinButton, &QPushButton::clicked, this, [this] { nextSkin(); });
+    connect(c.sizeChoice, &QComboBox::activated, this,
+            [this](int index) { sizeChosen(controls_.sizeChoice->itemData(index).toInt()); });
+    connect(c.resetButton, &QPushButton::clicked, this, [this] { resetRun(); });
+    connect(c.startButton, &QPushButton::clicked, this, [this] { startOrPause(); });
+    connect(c.practicePanel, &PracticePanel::changed, this,
+            [this](const engine::PracticeChoice& choice) { practiceChanged(choice); });
+    connect(c.midiPanel, &MidiPanel::chosen, this,
+            [this](const engine::MidiChoice& choice) { midiRow_->chosen(choice); });
+    connect(c.midiPanel, &MidiPanel::monitorAsked, this, [this] { midiRow_->showMonitor(); });
+    connect(c.midiPollTimer, &QTimer::timeout, this, [this] { midiRow_->poll(); });
+    connect(c.pianoView, &ImageView::mouseDown, this,
+            [this](Qt::MouseButton, int x, int y) { pianoPressed(x, y); });
+    connect(c.pianoView, &ImageView::mouseUp, this,
+            [this](Qt::MouseButton, int x, int y) { pianoReleased(x, y); });
+}
+
+void MainWindow::applySettings()
+{
+    objectsCreated_ = false;
+    settings_ = std::make_unique<Settings>(services_.workFolder, services_.sizePercent);
+    midiRow_ = std::make_unique<MidiRow>(*this, *controls_.midiPanel, *controls_.midiPollTimer,
+                                         *settings_, [this] { return screenRoom(); });
+    controls_.sizeChoice->setCurrentIndex(controls_.sizeChoice->findData(settings_->sizePercent));
+    controls_.practicePanel->setChoice(settings_->practice);
+    skinManager_->setSkinName(skinManager_->nameOf(settings_->skinIndex));
+    skinManager_->setActive(true);
+}
+
+void MainWindow::createObjects()
+{
+    if (objectsCreated_)
+        return;
+    ProgramObjects made;
+    made.keyResources = std::make_unique<resources::SpritePack>(services_.workFolder);
+    const gfx::Bitmap32List& sprites = made.keyResources->imgVorlanta;
+    // A denser pack that is missing or damaged leaves the 1x pictures, which
+    // Qt enlarges: softer, but the window works as before.
+    const int wanted =
+        services_.pictureDensity > 0 ? services_.pictureDensity : packScaleFor(devicePixelRatioF());
+    int density = 1;
+    if (wanted > 1) {
+        auto dense = std::make_unique<gfx::Bitmap32List>(
+            resources::readDensePack(services_.workFolder, wanted, sprites));
+        if (dense->count() > 0) {
+            made.densePictures = std::move(dense);
+            density = wanted;
+        }
+    }
+    const gfx::Bitmap32List& pictures =
+        made.densePictures ? *made.densePictures : made.keyResources->imgVorlanta;
+    made.musicalStaff = std::make_unique<notation::Staff>(staffImage_, sprites, pictures, density,
+                                                          services_.clock, 2, 2);
+    made.keySignature = std::make_unique<notation::KeySignature>(*made.musicalStaff);
+    made.keySignature->show(*made.musicalStaff, 0);
+    made.sheetMusic = std::make_unique<engine::PracticeRun>(
+        *made.musicalStaff, *scoreText_, *waitText_, messages(), services_.midi,
+        services_.notifyTargets, services_.workFolder);
+    {
+        gfx::UpdateBracket bracket(pianoImage_);
+        pianoImage_.bitmap() = pianoBitmap(density);
+        pianoImage_.setDensity(density);
+    }
+    piano_ = std::make_unique<PianoPicture>(pianoImage_, pictures);
+
+    objects_.keyResources = std::move(made.keyResources);
+    objects_.densePictures = std::move(made.densePictures);
+    objects_.musicalStaff = std::move(made.musicalStaff);
+    objects_.keySignature = std::move(made.keySignature);
+    objects_.sheetMusic = std::move(made.sheetMusic);
+    objects_.history = std::make_unique<history::HistoryStore>(
+        services_.workFolder / history::HistoryFileName, messages(),
+        platform::isoDate(services_.clock.now()));
+    historyBridge_ = std::make_unique<HistoryBridge>(*objects_.sheetMusic, *objects_.history);
+    objectsCreated_ = true;
+
+    midiRow_->attach(objects_.sheetMusic->midi());
+}
+
+void MainWindow::createEmbeddedWindows()
+{
+    infoWindow_ = new InfoWindow(*this, services_.clock);
+    statisticsWindow_ = new StatisticsWindow(*this, objects_.sheetMusic->scores());
+}
+
+void MainWindow::prepareShowing()
+{
+    createObjects();
+    colourPanels();
+    showPractice();
+    placeOnScreen();
+    offerSizes();
+    if (!followsScreen_ && windowHandle() != nullptr) {
+        // Moved to another screen, the window offers what fits there.
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { offerSizes(); });
+        followsScreen_ = true;
+    }
+}
+
+void MainWindow::finishClosing()
+{
+    settings_->rememberSkin();
+    if (objectsCreated_) {
+        // A run left by closing the window is abandoned, as by Reset: its
+        // scores are not saved, and its answers are not kept either.
+        historyBridge_->runLeft();
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return; // the window coming back from being minimised
+    try {
+        prepareShowing();
+    } catch (const std::exception& e) {
+        // The program creates the objects before the first showing; this
+        // only happens when a window is shown without that step.
+        messages().showMessage(startupErrorText(e, services_.workFolder));
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The player closing the window in the middle of a run is asked first.
+    // A close the program makes itself (a logout, Ctrl+C) is not spontaneous
+    // and goes through: nobody may be there to answer.
+    if (event->spontaneous() && objectsCreated_ &&
+        (objects_.sheetMusic->running() || objects_.sheetMusic->paused())) {
+        const bool ticking = runTimer_.isEnabled();
+        runTimer_.setEnabled(false); // the run waits while the question is up
+        if (!messages().askYesNoDefaultNo(tr("A run is in progress. Quit anyway?").toStdString())) {
+            runTimer_.setEnabled(ticking);
+            event->ignore();
+            return;
+        }
+    }
+    // Answers the history could not take wait in memory; closing loses them.
+    // They are tried once more first. Only a close someone is there for
+    // asks: the player's, or the restart they asked for. A run being left
+    // is forgotten anyway.
+    if ((event->spontaneous() || restartAsked_) && objectsCreated_ &&
+        objects_.history->unwritten() > 0 && !objects_.history->flush()) {
+        const bool ticking = runTimer_.isEnabled();
+        runTimer_.setEnabled(false);
+        if (!messages().askYesNoDefaultNo(unwrittenAnswersText(objects_.history->unwritten()))) {
+            runTimer_.setEnabled(ticking);
+            event->ignore();
+            return;
+        }
+    }
+    runTimer_.setEnabled(false);
+    finishClosing();
+    QWidget::closeEvent(event);
+}
+
+void MainWindow::showInfo()
+{
+    if (infoWindow_ != nullptr)
+        infoWindow_->show();
+}
+
+void MainWindow::showStatistics()
+{
+    if (statisticsWindow_ != nullptr)
+        statisticsWindow_->show();
+}
+
+void MainWindow::showProgress()
+{
+    if (!objectsCreated_)
+        return;
+    if (progressWindow_ == nullptr) {
+        progressWindow_ = new ProgressWindow(this, *objects_.history, messages(),
+                                             [this] { return objects_.sheetMusic->nowMs(); });
+        // The heat map's clefs are the staff's own.
+        QImage staff = toQImage(staffImage_.bitmap());
+        staff.setDevicePixelRatio(staffImage_.density());
+        progressWindow_->heatMap->setClefs(staff);
+    }
+    showProgressScope();
+    progressWindow_->show();
+    progressWindow_->raise();
+    progressWindow_->activateWindow();
+}
+
+void MainWindow::showProgressScope()
+{
+    // Shows what this session answered too.
+    objects_.history->flush();
+    const practice::RunSettings run = settings_->practice.runSettings();
+    progressWindow_->showScope(std::string(engine::exerciseId(run.kind)), run.key,
+                               std::string(engine::staffId(run.clef)));
+}
+
+void MainWindow::historyWritten()
+{
+    if (progressWindow_ != nullptr && progressWindow_->isVisible())
+        progressWindow_->refresh();
+}
+
+void MainWindow::openSupportPage()
+{
+    const std::string address = supportAddress();
+    const bool opened = services_.openUrl
+                            ? services_.openUrl(address)
+                            : QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+    // Without a browser the player can still copy the address.
+    if (!opened)
+        messages().showCopyableMessage(
+            tr("No web browser could be opened for the support page. Its address, to copy "
+               "into a browser:\n\n%1")
+                .arg(QString::fromStdString(address))
+                .toStdString());
+}
+
+void MainWindow::nextSkin()
+{
+    const int index = skinManager_->indexOf(skinManager_->skinName());
+    settings_->skinIndex = index == skinManager_->count() - 1 ? 0 : index + 1;
+    skinManager_->setSkinName(skinManager_->nameOf(settings_->skinIndex));
+}
+
+void MainWindow::sizeChosen(int percent)
+{
+    const int inUse = settings_->sizePercent;
+    if (percent == inUse)
+        return;
+    const auto showInUse = [this, inUse] {
+        controls_.sizeChoice->setCurrentIndex(controls_.sizeChoice->findData(inUse));
+    };
+    // Nothing is written before the player says Yes: No keeps the size the
+    // window has, now and at the next start.
+    if (!messages().askYesNo(tr("The window takes its new size when Tessaly - Notes starts "
+                                "again.\n\nRestart it now? No keeps the size it has.")
+                                 .toStdString())) {
+        showInUse();
+        return;
+    }
+    const std::string remembered = settings_->rememberedSize();
+    try {
+        settings_->rememberSize(std::to_string(percent));
+    } catch (const std::exception& e) {
+        // The choice shows the size the window keeps.
+        showInUse();
+        messages().showMessage(tr("The new size could not be remembered: %1")
+                                   .arg(QString::fromStdString(errorWithReason(e)))
+                                   .toStdString());
+        return;
+    }
+    restartAsked_ = true;
+    if (close())
+        return;
+    // The close was refused: the window stays as it is, and so does the file.
+    restartAsked_ = false;
+    showInUse();
+    try {
+        settings_->rememberSize(remembered);
+    } catch (const std::exception&) {
+        // Written a moment ago, so hardly possible; the next start shows the
+        // new size then.
+    }
+}
+
+void MainWindow::enableIdleControls(bool idle)
+{
+    const MainWindowControls& c = controls_;
+    c.sizeChoice->setEnabled(idle);
+    c.supportButton->setEnabled(idle);
+    c.infoButton->setEnabled(idle);
+    c.skinButton->setEnabled(idle);
+    c.statisticsButton->setEnabled(idle);
+    c.progressButton->setEnabled(idle);
+    c.resetButton->setEnabled(!idle);
+    c.practicePanel->setEnabled(idle);
+}
+
+void MainWindow::clearPiano()
+{
+    if (piano_)
+        piano_->clear();
+}
+
+void MainWindow::colourPanels()
+{
+    const QList<QFrame*> panels = findChildren<QFrame*>();
+    for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
+        QFrame* panel = *it;
+        if (qobject_cast<QLabel*>(panel) != nullptr)
+            continue; // a label is a frame too, but not a panel
+        QPalette palette = panel->palette();
+        palette.setColor(QPalette::Window, PanelColour);
+        panel->setPalette(palette);
+        panel->setAutoFillBackground(true);
+    }
+}
+
+void MainWindow::startOrPause()
+{
+    if (!objectsCreated_)
+        return;
+    const MainWindowControls& c = controls_;
+    engine::PracticeRun& sheet = *objects_.sheetMusic;
+    if (sheet.running() && !sheet.paused()) {
+        c.startButton->setText(tr("Paused"));
+        runTimer_.setEnabled(false);
+        sheet.pause();
+        return;
+    }
+    if (sheet.paused()) {
+        runTimer_.setEnabled(true);
+        c.startButton->setText(tr("Playing"));
+        sheet.resume();
+        return;
+    }
+
+    if (!settings_->practice.nothingToAsk().empty())
+        return; // Start is disabled; a queued click finds nothing to ask
+    sheet.clearStaff();
+    enableIdleControls(false);
+    c.startButton->setText(tr("Wait..."));
+    c.startButton->repaint();
+    practice::RunSettings run = settings_->practice.runSettings();
+    if (run.kind == practice::ExerciseKind::WeakSpots)
+        run.drillPitches = historyBridge_->drillFor(run);
+    sheet.prepareRun(run);
+    // The run's answers reach the file only once it has ended: Reset
+    // forgets them, as it forgets its scores.
+    historyBridge_->runStarts();
+    runTimer_.setInterval(static_cast<unsigned>(sheet.tickInterval()));
+    c.startButton->setText(tr("Playing"));
+    c.startButton->repaint();
+    sheet.start(services_.clock.now());
+    runTimer_.setEnabled(true);
+    c.timeLabel->setText(tr("%1 sec.").arg(0));
+}
+
+void MainWindow::resetRun()
+{
+    runTimer_.setEnabled(false);
+    if (objectsCreated_) {
+        objects_.sheetMusic->abandonRun();
+        historyBridge_->runLeft();
+        historyWritten();
+    }
+    clearPiano();
+    controls_.startButton->setText(tr("Start"));
+    enableIdleControls(true);
+    controls_.resetButton->setEnabled(false);
+    showPractice();
+}
+
+void MainWindow::endRun()
+{
+    runTimer_.setEnabled(false);
+    historyBridge_->runEnded();
+    historyWritten();
+    clearPiano();
+    controls_.startButton->setText(tr("Start"));
+    enableIdleControls(true);
+}
+
+void MainWindow::tick()
+{
+    if (!objectsCreated_)
+        return;
+    engine::PracticeRun& sheet = *objects_.sheetMusic;
+    bool goesOn = true;
+    try {
+        goesOn = sheet.tick(services_.clock.now());
+    } catch (const platform::FileError& e) {
+        // The last question has left the staff and the run's scores could
+        // not be written; they stay in memory and the next tick ends the run.
+        messages().showMessage(scoreSaveErrorText(e));
+    }
+    if (!goesOn) {
+        endRun();
+        return;
+    }
+    piano_->followQuestion(sheet);
+    piano_->showStuck(sheet.stuckKeys());
+    runTimer_.setInterval(static_cast<unsigned>(sheet.tickInterval()));
+    controls_.questionCountLabel->setText(
+        tr("%1 / %2").arg(sheet.lastOnStaff()).arg(sheet.questionCount()));
+    controls_.timeLabel->setText(tr("%1 sec.").arg(sheet.elapsedSeconds()));
+}
+
+void MainWindow::practiceChanged(const engine::PracticeChoice& choice)
+{
+    settings_->rememberPractice(choice);
+    showPractice();
+    // An open Progress window follows the choice, leaving the focus here.
+    if (progressWindow_ != nullptr && progressWindow_->isVisible())
+        showProgressScope();
+}
+
+void MainWindow::practiseForThisStart(const engine::PracticeChoice& choice)
+{
+    settings_->practice = choice;
+    controls_.practicePanel->setChoice(choice);
+    showPractice();
+}
+
+void MainWindow::showPractice()
+{
+    const MainWindowControls& c = controls_;
+    const engine::PracticeChoice& practice = settings_->practice;
+    const practice::RunSettings run = practice.runSettings();
+    const QuestionText texts = questionTextOf(practice.kind);
+    c.questionLabel->setText(texts.question);
+    c.explanationLabel->setText(texts.explanation);
+    const std::string reason = practice.nothingToAsk();
+    c.startReasonLabel->setText(QString::fromStdString(reason));
+    if (!objectsCreated_)
+        return;
+    engine::PracticeRun& sheet = *objects_.sheetMusic;
+    if (sheet.running() || sheet.paused())
+        return; // the captions and the staff belong to the run
+    c.startButton->setEnabled(reason.empty());
+    objects_.keySignature->show(*objects_.musicalStaff, run.key);
+    c.scoreLabel->setText(tr("%1%").arg(0));
+    c.timeLabel->setText(tr("%1 sec.").arg(0));
+    c.questionCountLabel->setText(tr("%1 / %2").arg(0).arg(practice::questionCountOf(run)));
+}
+
+MidiMonitor* MainWindow::midiMonitor() const { return midiRow_->monitor(); }
+
+QRect MainWindow::screenRoom() const
+{
+    if (services_.screenRoom)
+        return services_.screenRoom();
+    const QScreen* shown = screen();
+    return shown != nullptr ? shown->availableGeometry() : QRect();
+}
+
+void MainWindow::offerSizes()
+{
+    const int inUse = settings_->sizePercent;
+    std::vector<int> sizes = fittingSizes(inUse, screenRoom().size(), frameMarginsOf(*this));
+    // The size in use is shown as it is, fitting or not.
+    if (std::find(sizes.begin(), sizes.end(), inUse) == sizes.end()) {
+        sizes.push_back(inUse);
+        std::sort(sizes.begin(), sizes.end());
+    }
+    QComboBox& choice = *controls_.sizeChoice;
+    const QSignalBlocker quiet(choice);
+    choice.clear();
+    for (const int percent : sizes)
+        choice.addItem(sizeText(percent), percent);
+    choice.setCurrentIndex(choice.findData(inUse));
+}
+
+void MainWindow::placeOnScreen()
+{
+    // A window's pos() is where its frame begins.
+    const QPoint placed = placeInside(screenRoom(), size().grownBy(frameMarginsOf(*this)), pos());
+    if (placed != pos())
+        move(placed);
+}
+
+bool MainWindow::computerKeyDown(int qtKey)
+{
+    if (qtKey == Qt::Key_Space) {
+        if (controls_.startButton->isEnabled())
+            startOrPause();
+        return true;
+    }
+    if (qtKey == Qt::Key_Escape) {
+        if (controls_.resetButton->isEnabled())
+            resetRun();
+        return true;
+    }
+    if (!takesKey(qtKey))
+        return false;
+    computerKeys_.press(qtKey, *objects_.sheetMusic, *piano_);
+    return true;
+}
+
+bool MainWindow::computerKeyUp(int qtKey)
+{
+    if (computerKeys_.release(qtKey, objectsCreated_ ? piano_.get() : nullptr))
+        return true;
+    return takesKey(qtKey);
+}
+
+bool MainWindow::takesKey(int qtKey) const
+{
+    // The piano keys are the run's whether a run goes on or not: a letter
+    // meant for the piano must never choose something in a focused list
+    // (the staff, the size). Between runs they play nothing.
+    return qtKey == Qt::Key_Space || qtKey == Qt::Key_Escape ||
+           (computerKeyPitch(qtKey) >= 0 && objectsCreated_);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // The MIDI monitor is looked at while the run is played: its keys are
+    // the run's too, but for its shortcuts (copying lines).
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const MidiMonitor* monitor = midiRow_->monitor();
+    const bool inMonitor = widget != nullptr && monitor != nullptr && widget->window() == monitor;
+    if (inMonitor && type == QEvent::KeyPress &&
+        (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0)
+        return false;
+    // Keys typed into a message box, a popup list or the statistics and
+    // info windows over this one are theirs.
+    if (widget == nullptr || (widget->window() != this && !inMonitor) ||
+        QApplication::activePopupWidget() ||
+        (statisticsWindow_ != nullptr && statisticsWindow_->isVisible()) ||
+        (infoWindow_ != nullptr && infoWindow_->isVisible()))
+        return false;
+    // A field that takes typed text keeps its letters.
+    if (widget->testAttribute(Qt::WA_InputMethodEnabled))
+        return false;
+    if (key->isAutoRepeat())
+        return takesKey(key->key());
+    return type == QEvent::KeyPress ? computerKeyDown(key->key()) : computerKeyUp(key->key());
+}
+
+void MainWindow::pianoPressed(int x, int y)
+{
+    if (objectsCreated_)
+        piano_->press(*objects_.sheetMusic, x, y);
+}
+
+void MainWindow::pianoReleased(int x, int y)
+{
+    if (objectsCreated_)
+        piano_->release(*objects_.sheetMusic, x, y);
+}
+
+std::unique_ptr<MainWindow> createMainWindow(MainWindowServices services,
+                                             platform::MessageBoxes& messages)
+{
+    const std::filesystem::path folder = services.workFolder;
+    auto window = std::make_unique<MainWindow>(std::move(services));
+    try {
+        window->createObjects();
+    } catch (const std::exception& e) {
+        messages.showMessage(startupErrorText(e, folder));
+        return nullptr;
+    }
+    window->createEmbeddedWindows();
+    return window;
+}
+
+} // namespace shell

@@ -1,0 +1,31 @@
+#pragma once
+
+// The program-wide objects of the main window: created on its first showing,
+// in this order, and kept until the program ends. They are released in the
+// opposite order, the session first.
+
+#include "engine/PracticeRun.h"
+#include "gfx/Bitmap32List.h"
+#include "history/History.h"
+#include "notation/KeySignature.h"
+#include "notation/Staff.h"
+#include "resources/SpritePack.h"
+
+#include <memory>
+
+namespace shell {
+
+struct ProgramObjects {
+    std::unique_ptr<resources::SpritePack> keyResources; // the sprite pack
+    // The sprites as drawn on a high-density screen (keyresources@2x.dat or
+    // @3x; the staff image's density says which); null when the 1x pack is
+    // drawn.
+    std::unique_ptr<gfx::Bitmap32List> densePictures;
+    std::unique_ptr<notation::Staff> musicalStaff; // in the staff view
+    std::unique_ptr<notation::KeySignature> keySignature;
+    // Every scored answer, written at the end of each run and at close.
+    std::unique_ptr<history::HistoryStore> history;
+    std::unique_ptr<engine::PracticeRun> sheetMusic;
+};
+
+} // namespace shell

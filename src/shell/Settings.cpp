@@ -1,0 +1,75 @@
+#include "shell/Settings.h"
+
+#include "shell/WindowScale.h"
+#include "skin/SkinManager.h"
+
+#include <charconv>
+
+namespace shell {
+
+std::int32_t skinIndexFrom(const std::string& text)
+{
+    std::int32_t index = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, index);
+    if (error != std::errc() || stop != end || index < 0 || index >= skin::SkinCount)
+        return 0;
+    return index;
+}
+
+Settings::Settings(const std::filesystem::path& workFolder, int sizeForThisStart)
+    : file_(std::make_unique<platform::IniFile>(workFolder / SettingsFileName))
+{
+    skinIndex = skinIndexFrom(file_->ReadString(SettingsSection, SkinKey, "0"));
+    practice = engine::readPracticeChoice(*file_);
+    midiChoice = engine::readMidiChoice(*file_);
+    sizePercent = sizeForThisStart > 0
+                      ? sizeForThisStart
+                      : sizePercentFrom(file_->ReadString(SettingsSection, SizeKey, "100"));
+}
+
+void Settings::rememberSkin()
+{
+    try {
+        file_->WriteString(SettingsSection, SkinKey, std::to_string(skinIndex));
+        file_->UpdateFile();
+    } catch (const std::exception&) {
+        // Not being able to remember the skin never keeps the window open.
+    }
+}
+
+void Settings::rememberPractice(const engine::PracticeChoice& choice)
+{
+    practice = choice;
+    try {
+        engine::writePracticeChoice(*file_, choice);
+        file_->UpdateFile();
+    } catch (const std::exception&) {
+        // The choice still holds for this session; it is written again with
+        // the next change and at close.
+    }
+}
+
+void Settings::rememberMidiChoice(const engine::MidiChoice& choice)
+{
+    midiChoice = choice;
+    try {
+        engine::writeMidiChoice(*file_, choice);
+        file_->UpdateFile();
+    } catch (const std::exception&) {
+        // Listened to for this session all the same.
+    }
+}
+
+std::string Settings::rememberedSize() const
+{
+    return file_->ReadString(SettingsSection, SizeKey, std::to_string(sizePercent));
+}
+
+void Settings::rememberSize(const std::string& value)
+{
+    file_->WriteString(SettingsSection, SizeKey, value);
+    file_->UpdateFile();
+}
+
+} // namespace shell

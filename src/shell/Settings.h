@@ -1,0 +1,64 @@
+#pragma once
+
+// What the program remembers between starts, in vorlanta.ini in the working
+// folder: the skin, the window's size, the practice chosen (the engine's
+// keys) and the MIDI keyboard (the engine's key), all in one section.
+
+#include "engine/MidiPorts.h"
+#include "engine/Practice.h"
+#include "platform/IniFile.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace shell {
+
+// The settings file in the working folder, its section and the keys the
+// shell writes itself.
+inline constexpr const char* SettingsFileName = "vorlanta.ini";
+inline constexpr const char* SettingsSection = "Tessaly - Notes";
+inline constexpr const char* SkinKey = "Skin";
+// The window's size as a percentage of the desktop's own scale.
+inline constexpr const char* SizeKey = "Size";
+
+// The skin index a "Skin" value names: a decimal number in 0..11, else 0.
+std::int32_t skinIndexFrom(const std::string& text);
+
+// The settings as read at start and changed since; each change is written
+// when it is made, the skin at close.
+class Settings {
+public:
+    // Reads the file in `workFolder`. A file that is missing, unreadable or
+    // holds something else gives the defaults (skin 0, size 100). A
+    // `sizeForThisStart` above 0 stands for the remembered size.
+    Settings(const std::filesystem::path& workFolder, int sizeForThisStart);
+
+    // What the next run asks, as the practice panel shows it.
+    engine::PracticeChoice practice;
+    // The MIDI keyboard to listen to, as remembered.
+    engine::MidiChoice midiChoice;
+    // The built-in skin in use.
+    std::int32_t skinIndex = 0;
+    // The size chosen for the window (one of SizeChoices); it takes effect
+    // at the next start.
+    int sizePercent = 100;
+
+    // Write the value to the file at once. A file that cannot be written is
+    // not the player's concern here: the choice holds for this session and
+    // is written again with the next change.
+    void rememberSkin();
+    void rememberPractice(const engine::PracticeChoice& choice);
+    void rememberMidiChoice(const engine::MidiChoice& choice);
+
+    // The size the file holds ("100" when it holds none); and writes one,
+    // throwing what the file throws when it cannot be written.
+    std::string rememberedSize() const;
+    void rememberSize(const std::string& value);
+
+private:
+    std::unique_ptr<platform::IniFile> file_;
+};
+
+} // namespace shell
