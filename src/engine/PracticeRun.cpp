@@ -397,11 +397,18 @@ void PracticeRun::retireOldest()
         finished_ = true;
         running_ = false;
         paused_ = false;
-        // The drill counts its answers for the caption only.
-        if (practice::keepsScores(exerciseKind))
-            scoreStore.updateHighScore();
-        else
-            scoreStore.discardCurrentScores();
+        // The drill counts its answers for the caption only. The run has
+        // ended even when its scores cannot be written: its listeners (the
+        // history) keep what they heard.
+        try {
+            if (practice::keepsScores(exerciseKind))
+                scoreStore.updateHighScore();
+            else
+                scoreStore.discardCurrentScores();
+        } catch (...) {
+            listeners_.announce(&practice::RunListener::runEnded, practice::RunEnd::Finished);
+            throw;
+        }
         listeners_.announce(&practice::RunListener::runEnded, practice::RunEnd::Finished);
     } else {
         ++first;

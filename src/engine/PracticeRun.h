@@ -168,6 +168,11 @@ public:
     // they are its answer; the next answer starts when all are up again.
     void pressComputerKey(std::uint8_t pitch);
     void releaseComputerKey(std::uint8_t pitch);
+    // A key of the piano picture under the mouse button. It is held while
+    // the button is down, for whoever listens to the keys; the picture
+    // collects its clicks into an answer (answerKeys).
+    void pressPianoKey(std::uint8_t pitch);
+    void releasePianoKey(std::uint8_t pitch);
     // Every key down now, whatever plays it; a sound or the piano picture
     // listens to it.
     practice::KeyboardState& keyboard() { return keys_; }
@@ -197,11 +202,6 @@ public:
     void takeMidiInput(midi::MidiInput& sender);
     // The ring was full and input was lost: every key counts as released.
     void midiInputOverflowed(midi::MidiInput& sender);
-    // Called with every question scored, answered or left unanswered.
-    void setOnScored(std::function<void(const practice::ScoredQuestion&)> handler)
-    {
-        onScored_ = std::move(handler);
-    }
     // Whoever follows the run (the history, the caption, a sound) listens to
     // what it announces; the listener must outlive its registration.
     void addListener(practice::RunListener& listener) { listeners_.add(listener); }
@@ -340,7 +340,6 @@ private:
     void letGoStuckKeys(int pressed);
     // The asked question's keys are all up: a judged question hands on.
     void questionKeysUp();
-    std::function<void(const practice::ScoredQuestion&)> onScored_;
     practice::RunListeners listeners_;
     // When the asked question reached the pointer (ms, local time).
     std::int64_t askedAtMs_ = 0;

@@ -143,7 +143,7 @@ void PracticeRun::noteAsked()
 
 void PracticeRun::reportScored(std::int32_t i, bool answeredNow, bool right)
 {
-    if ((!onScored_ && listeners_.empty()) || i < 1 || i > MaxItems)
+    if (listeners_.empty() || i < 1 || i > MaxItems)
         return;
     practice::ScoredQuestion q;
     q.question = i;
@@ -176,8 +176,6 @@ void PracticeRun::reportScored(std::int32_t i, bool answeredNow, bool right)
         answerInput_ = practice::AnswerInput::Mouse;
         answerPitches_.clear();
     }
-    if (onScored_)
-        onScored_(q);
     listeners_.announce(&practice::RunListener::answerJudged, q);
 }
 
@@ -358,6 +356,22 @@ void PracticeRun::releaseComputerKey(std::uint8_t pitch)
         if (held.test(p) && keys_.questionOf(static_cast<int>(p)) != 0)
             return;
     computerKeysJudged_ = false;
+}
+
+void PracticeRun::pressPianoKey(std::uint8_t pitch)
+{
+    onGuiThread("PracticeRun::pressPianoKey");
+    // A key a keyboard holds already stays that keyboard's.
+    if (!practice::KeyboardState::isKey(pitch) || keys_.held(pitch))
+        return;
+    keys_.press(pitch, practice::KeySource::Mouse, nowMs(), questionAsked() ? asked : 0);
+}
+
+void PracticeRun::releasePianoKey(std::uint8_t pitch)
+{
+    onGuiThread("PracticeRun::releasePianoKey");
+    if (keys_.held(pitch) && keys_.sourceOf(pitch) == practice::KeySource::Mouse)
+        keys_.release(pitch);
 }
 
 notation::PitchSet PracticeRun::questionPitches(std::int32_t i) const

@@ -9,6 +9,8 @@
 #include "practice/RunSettings.h"
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace practice {
@@ -39,6 +41,20 @@ public:
 
 protected:
     ~RunListener() = default;
+};
+
+// A listener that hears only the verdicts, for a caller with a function at
+// hand (a test collecting answers, a tool counting them).
+class VerdictListener final : public RunListener {
+public:
+    explicit VerdictListener(std::function<void(const ScoredQuestion&)> onJudged)
+        : onJudged_(std::move(onJudged))
+    {
+    }
+    void answerJudged(const ScoredQuestion& scored) override { onJudged_(scored); }
+
+private:
+    std::function<void(const ScoredQuestion&)> onJudged_;
 };
 
 // The listeners of a run, and the one way to tell them all.

@@ -1,11 +1,8 @@
 #include "shell/ComputerKeyboard.h"
 
-#include "shell/PianoPicture.h"
-
 #include <Qt>
 
 #include <array>
-#include <vector>
 
 namespace shell {
 
@@ -26,35 +23,21 @@ int computerKeyPitch(int qtKey)
     return -1;
 }
 
-void ComputerKeyboard::press(int qtKey, engine::PracticeRun& session, PianoPicture& piano)
+void pressPianoLetter(int qtKey, engine::PracticeRun& session)
 {
-    if (!session.questionAsked() || held_.contains(qtKey))
-        return; // a pause, or no question yet: the key plays nothing
     const int pitch = computerKeyPitch(qtKey);
-    held_[qtKey] = pitch;
-    piano.showPitch(pitch, true);
-    // Judged once as many keys are down as the question has notes: an
-    // octave wants two keys of its class.
-    const int needed = session.askedNoteCount();
-    if (!judged_ && needed > 0 && static_cast<int>(held_.size()) >= needed) {
-        judged_ = true;
-        std::vector<int> keys;
-        for (const auto& [key, held] : held_)
-            keys.push_back(held);
-        session.answerKeys(keys, practice::AnswerInput::ComputerKeyboard);
-    }
+    if (pitch < 0 || !session.questionAsked())
+        return; // a pause, or no question yet: the key plays nothing
+    session.pressComputerKey(static_cast<std::uint8_t>(pitch));
 }
 
-bool ComputerKeyboard::release(int qtKey, PianoPicture* piano)
+bool releasePianoLetter(int qtKey, engine::PracticeRun* session)
 {
-    const auto held = held_.find(qtKey);
-    if (held == held_.end())
+    const int pitch = computerKeyPitch(qtKey);
+    if (session == nullptr || pitch < 0 || !session->keyboard().held(pitch) ||
+        session->keyboard().sourceOf(pitch) != practice::KeySource::ComputerKeyboard)
         return false;
-    if (piano != nullptr)
-        piano->showPitch(held->second, false);
-    held_.erase(held);
-    if (held_.empty())
-        judged_ = false;
+    session->releaseComputerKey(static_cast<std::uint8_t>(pitch));
     return true;
 }
 

@@ -1,39 +1,26 @@
 #pragma once
 
 // Answers from the computer keyboard: two rows of letters and digits laid
-// out as a piano's keys. The keys held make one answer, judged once as many
-// are down as the asked question has notes.
+// out as a piano's keys.
 
 #include "engine/PracticeRun.h"
 
-#include <map>
-
 namespace shell {
-
-class PianoPicture;
 
 // The pitch a key of the computer keyboard plays: Z S X D C V G B H N J M
 // from middle C, Q 2 W 3 E R 5 T 6 Y 7 U I the octave above; -1 for others.
 int computerKeyPitch(int qtKey);
 
-// The piano keys of the computer keyboard held now.
-class ComputerKeyboard {
-public:
-    // A piano key (of computerKeyPitch) going down, auto-repeat left out:
-    // shown on `piano` and, once enough keys are held, answered to
-    // `session`. A key pressed in a pause or with no question asked plays
-    // nothing.
-    void press(int qtKey, engine::PracticeRun& session, PianoPicture& piano);
-    // A key going up; `piano` (null before the window's objects exist) takes
-    // its highlight away. False for a key not held.
-    bool release(int qtKey, PianoPicture* piano);
-
-private:
-    // Qt key to pitch.
-    std::map<int, int> held_;
-    // An answer was judged from the keys held; none counts again until all
-    // are up.
-    bool judged_ = false;
-};
+// The computer keyboard's piano keys into the run: a key goes down and up
+// in the run's keyboard state (the piano picture, listening there, shows
+// it), and the run judges the keys held once as many are down as the asked
+// question has notes.
+//
+// A piano key (of computerKeyPitch) going down, auto-repeat left out. A key
+// pressed in a pause or with no question asked plays nothing.
+void pressPianoLetter(int qtKey, engine::PracticeRun& session);
+// A key going up; false for a key the computer keyboard does not hold
+// (`session` is null before the window's objects exist).
+bool releasePianoLetter(int qtKey, engine::PracticeRun* session);
 
 } // namespace shell

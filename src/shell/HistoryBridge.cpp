@@ -72,19 +72,28 @@ HistoryBridge::HistoryBridge(engine::PracticeRun& session, history::HistoryStore
     : session_(session),
       store_(store)
 {
-    session_.setOnScored(
-        [&store](const practice::ScoredQuestion& q) { store.record(historyRow(q)); });
+    session_.addListener(*this);
 }
 
-void HistoryBridge::runStarts() { store_.beginRun(); }
+HistoryBridge::~HistoryBridge() { session_.removeListener(*this); }
 
-void HistoryBridge::runEnded()
+void HistoryBridge::runStarted() { store_.beginRun(); }
+
+void HistoryBridge::answerJudged(const practice::ScoredQuestion& scored)
 {
-    store_.keepRun();
+    store_.record(historyRow(scored));
+}
+
+void HistoryBridge::runEnded(practice::RunEnd how)
+{
+    if (how == practice::RunEnd::Finished)
+        store_.keepRun();
+    else
+        store_.dropRun();
     store_.flush();
 }
 
-void HistoryBridge::runLeft()
+void HistoryBridge::close()
 {
     store_.dropRun();
     store_.flush();

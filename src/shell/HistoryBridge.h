@@ -1,14 +1,15 @@
 #pragma once
 
-// Between the session and the practice history: every scored question as a
-// history row, and the weak-spot drill drawn from what the history holds.
-// The main window holds a run's answers back (HistoryStore::beginRun) until
-// the run ends (keepRun) or is left (dropRun: Reset, a close in the middle
-// of a run), and writes the history then.
+// Between the run and the practice history: the bridge listens to the run,
+// holds a run's answers back (HistoryStore::beginRun) from its start until
+// it ends (keepRun) or is abandoned (dropRun: Reset), and writes the history
+// then; every scored question becomes a history row. The weak-spot drill is
+// drawn from what the history holds.
 
 #include "engine/Practice.h"
 #include "engine/PracticeRun.h"
 #include "history/History.h"
+#include "practice/RunEvents.h"
 #include "practice/RunSettings.h"
 
 #include <cstdint>
@@ -27,20 +28,24 @@ std::vector<std::int32_t> drawDrill(const history::HistoryStore& store,
                                     const std::vector<std::int32_t>& candidates, std::int64_t nowMs,
                                     std::uint32_t seed);
 
-// The session's scored questions into the practice history, run by run.
-class HistoryBridge {
+// The run's scored questions into the practice history, run by run.
+class HistoryBridge final : public practice::RunListener {
 public:
-    // Has `store` record every question `session` scores. Both must outlive
-    // the bridge and the session's handler.
+    // Listens to `session` and records into `store`; both must outlive the
+    // bridge.
     HistoryBridge(engine::PracticeRun& session, history::HistoryStore& store);
+    ~HistoryBridge();
+    HistoryBridge(const HistoryBridge&) = delete;
+    HistoryBridge& operator=(const HistoryBridge&) = delete;
 
-    // A run starts: its answers are held back until it ends or is left.
-    void runStarts();
-    // The run ended by itself: its answers are kept and the history written.
-    void runEnded();
-    // The run was left (Reset, the window closed in the middle of it): its
-    // answers are forgotten, and what waits is written.
-    void runLeft();
+    void runStarted() override;
+    void answerJudged(const practice::ScoredQuestion& scored) override;
+    // Finished: the run's answers are kept; abandoned: forgotten. The
+    // history is written either way.
+    void runEnded(practice::RunEnd how) override;
+    // The window closes: a run still going is left as by Reset, and what
+    // waits is written.
+    void close();
     // The notes of a weak-spot drill for `run` starting now. What this
     // session answered counts too, so the history is written first.
     std::vector<std::int32_t> drillFor(const practice::RunSettings& run);

@@ -77,6 +77,8 @@ MainWindow::~MainWindow()
     // The views are children, destroyed after the pictures they show.
     controls_.staffView->setImage(nullptr);
     controls_.pianoView->setImage(nullptr);
+    if (objectsCreated_)
+        objects_.sheetMusic->keyboard().removeListener(*piano_);
     piano_.reset();
 }
 
@@ -251,6 +253,7 @@ void MainWindow::createObjects()
         services_.workFolder / history::HistoryFileName, messages(),
         platform::isoDate(services_.clock.now()));
     historyBridge_ = std::make_unique<HistoryBridge>(*objects_.sheetMusic, *objects_.history);
+    objects_.sheetMusic->keyboard().addListener(*piano_);
     objectsCreated_ = true;
 
     midiRow_->attach(objects_.sheetMusic->midi());
@@ -282,7 +285,7 @@ void MainWindow::finishClosing()
     if (objectsCreated_) {
         // A run left by closing the window is abandoned, as by Reset: its
         // scores are not saved, and its answers are not kept either.
-        historyBridge_->runLeft();
+        historyBridge_->close();
     }
 }
 
@@ -503,10 +506,9 @@ void MainWindow::startOrPause()
     practice::RunSettings run = settings_->practice.runSettings();
     if (run.kind == practice::ExerciseKind::WeakSpots)
         run.drillPitches = historyBridge_->drillFor(run);
-    sheet.prepareRun(run);
     // The run's answers reach the file only once it has ended: Reset
-    // forgets them, as it forgets its scores.
-    historyBridge_->runStarts();
+    // forgets them, as it forgets its scores (the history bridge hears it).
+    sheet.prepareRun(run);
     runTimer_.setInterval(static_cast<unsigned>(sheet.tickInterval()));
     c.startButton->setText(tr("Playing"));
     c.startButton->repaint();
@@ -520,7 +522,6 @@ void MainWindow::resetRun()
     runTimer_.setEnabled(false);
     if (objectsCreated_) {
         objects_.sheetMusic->abandonRun();
-        historyBridge_->runLeft();
         historyWritten();
     }
     clearPiano();
@@ -533,7 +534,6 @@ void MainWindow::resetRun()
 void MainWindow::endRun()
 {
     runTimer_.setEnabled(false);
-    historyBridge_->runEnded();
     historyWritten();
     clearPiano();
     controls_.startButton->setText(tr("Start"));
@@ -652,13 +652,13 @@ bool MainWindow::computerKeyDown(int qtKey)
     }
     if (!takesKey(qtKey))
         return false;
-    computerKeys_.press(qtKey, *objects_.sheetMusic, *piano_);
+    pressPianoLetter(qtKey, *objects_.sheetMusic);
     return true;
 }
 
 bool MainWindow::computerKeyUp(int qtKey)
 {
-    if (computerKeys_.release(qtKey, objectsCreated_ ? piano_.get() : nullptr))
+    if (releasePianoLetter(qtKey, objectsCreated_ ? objects_.sheetMusic.get() : nullptr))
         return true;
     return takesKey(qtKey);
 }

@@ -255,7 +255,6 @@ private:
     std::unique_ptr<HistoryBridge> historyBridge_; // with the objects
     bool objectsCreated_ = false;
 
-    ComputerKeyboard computerKeys_;
     bool restartAsked_ = false;
     bool followsScreen_ = false;
 

@@ -126,10 +126,13 @@ void PianoPicture::press(engine::PracticeRun& session, int x, int y)
     const PianoKey key = pianoHitTest(x, y);
     pressed_ = LowestPitch + keyIndexOf(key);
     highlight(key);
+    session.pressPianoKey(static_cast<std::uint8_t>(pressed_));
 }
 
 void PianoPicture::release(engine::PracticeRun& session, int, int)
 {
+    if (pressed_ >= 0)
+        session.releasePianoKey(static_cast<std::uint8_t>(pressed_));
     // Once the run's last question has been answered the pointer stays on
     // it, but the session takes no more answers and the keys stay as they
     // are.
@@ -189,6 +192,18 @@ void PianoPicture::showPitch(int pitch, bool shown)
     }
     const PianoPoint p = pianoPointOf(pc); // in the second octave
     highlight(pianoHitTest(p.x + (octave - 1) * OctaveWidth, p.y));
+}
+
+void PianoPicture::keyPressed(int pitch, practice::KeySource source)
+{
+    if (source == practice::KeySource::ComputerKeyboard)
+        showPitch(pitch, true);
+}
+
+void PianoPicture::keyReleased(int pitch, practice::KeySource source)
+{
+    if (source == practice::KeySource::ComputerKeyboard)
+        showPitch(pitch, false);
 }
 
 void PianoPicture::showStuck(const std::bitset<128>& pitches)

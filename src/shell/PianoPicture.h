@@ -5,12 +5,13 @@
 // the answer being collected, or takes it back when it was there already.
 // Once the answer holds as many keys as the asked question has notes, the
 // session judges it by pitch class, in any octave (an octave's two notes
-// want two keys of their class). The computer keyboard's keys are
-// highlighted here too.
+// want two keys of their class). The picture listens to the run's keyboard
+// state and highlights the computer keyboard's keys held there too.
 
 #include "engine/PracticeRun.h"
 #include "gfx/Bitmap32List.h"
 #include "gfx/Image32.h"
+#include "practice/KeyboardState.h"
 
 #include <array>
 #include <bitset>
@@ -43,7 +44,7 @@ PianoPoint pianoPointOf(int pitchClass);
 // The piano's state and mouse handling; the window owns one and shows
 // `image` in its piano view. A press and a release (mouse button down and
 // up over the picture) take x and y in the picture's logical pixels.
-class PianoPicture {
+class PianoPicture final : public practice::KeyboardState::Listener {
 public:
     static constexpr int LowestPitch = 48; // the picture's first C
     static constexpr int KeyCount = 48;
@@ -60,6 +61,10 @@ public:
     // Highlights the key of `pitch` (a computer-keyboard key held), or
     // takes the highlight away.
     void showPitch(int pitch, bool shown);
+    // The computer keyboard's keys, as the keyboard state hears them go
+    // down and up.
+    void keyPressed(int pitch, practice::KeySource source) override;
+    void keyReleased(int pitch, practice::KeySource source) override;
     // Shows the keys the session takes for stuck (down for long with no
     // release) in amber, and only those: a key of `pitches` outside the
     // picture's four octaves folds into it.

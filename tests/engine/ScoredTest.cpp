@@ -14,7 +14,7 @@ protected:
         TempFolder::SetUp();
         session = std::make_unique<PracticeRun>(staff, progress, wait, messages, keyboard, targets,
                                                 folder);
-        session->setOnScored([this](const practice::ScoredQuestion& q) { scored.push_back(q); });
+        session->addListener(verdicts);
     }
     // Ticks until question `q` is asked.
     void askUntil(int q)
@@ -27,6 +27,8 @@ protected:
 
     LoopbackMidiService keyboard{{{"Keys"}}};
     std::vector<practice::ScoredQuestion> scored;
+    practice::VerdictListener verdicts{
+        [this](const practice::ScoredQuestion& q) { scored.push_back(q); }};
 };
 
 TEST_F(Scored, EachAnswerComesWithItsInputItsPitchesAndItsTimeOnTheClock)

@@ -334,7 +334,9 @@ protected:
 TEST_F(RunTime, APauseDoesNotCountInTheRunsTimeNorInTheAnswers)
 {
     std::vector<practice::ScoredQuestion> scored;
-    session->setOnScored([&](const practice::ScoredQuestion& q) { scored.push_back(q); });
+    practice::VerdictListener verdicts(
+        [&](const practice::ScoredQuestion& q) { scored.push_back(q); });
+    session->addListener(verdicts);
     start(0);
     playTo(3, 100);
     clock.advanceMs(600); // the third question is read for 0.6 s...
@@ -352,6 +354,7 @@ TEST_F(RunTime, APauseDoesNotCountInTheRunsTimeNorInTheAnswers)
     clock.advanceMs(5'000);
     session->tick(clock.now());
     EXPECT_EQ(session->elapsedSeconds(), before + 5);
+    session->removeListener(verdicts);
 }
 
 TEST_F(RunTime, TheTimeStandsAtTheLastAnswerAndIsTheBestTime)

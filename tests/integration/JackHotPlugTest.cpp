@@ -90,13 +90,7 @@ protected:
     }
 
     // The port the history is given with each MIDI answer, the last first.
-    void recordScoredPorts()
-    {
-        session->setOnScored([this](const practice::ScoredQuestion& q) {
-            if (q.answered)
-                scoredPorts.insert(scoredPorts.begin(), q.port);
-        });
-    }
+    void recordScoredPorts() { session->addListener(portsHeard); }
 
     int answers() const
     {
@@ -126,8 +120,12 @@ protected:
     platform::testing::RecordingTextLabel progress;
     platform::testing::RecordingTextLabel wait;
     platform::testing::RecordingMessageBoxes messages;
-    std::optional<PracticeRun> session;
     std::vector<std::string> scoredPorts;
+    practice::VerdictListener portsHeard{[this](const practice::ScoredQuestion& q) {
+        if (q.answered)
+            scoredPorts.insert(scoredPorts.begin(), q.port);
+    }};
+    std::optional<PracticeRun> session;
 };
 
 TEST_F(JackHotPlug, TheRememberedKeyboardIsFollowedThroughUnplugAndReplugWhileARunGoesOn)

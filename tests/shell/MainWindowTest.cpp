@@ -458,6 +458,17 @@ TEST_F(MainWindowTest, AFailedScoreSaveIsToldOnceAndTheProgramGoesOn)
     EXPECT_EQ(caption(), "Playing");
 }
 
+TEST_F(MainWindowTest, ARunWhoseScoresCannotBeSavedStillKeepsItsAnswersInTheHistory)
+{
+    fs::create_directory(folder / "keyscore.dat");
+    shell::MainWindow& w = open();
+    click(w.controls().startButton);
+    ASSERT_EQ(playWholeRun(true), 100);
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(w.objects().history->waiting(), 0u);
+    EXPECT_EQ(w.objects().history->answers().size(), 100u);
+}
+
 // --- Piano ---------------------------------------------------------------------------
 
 TEST_F(MainWindowTest, APressOnThePictureHighlightsTheKeyUntilTheRelease)

@@ -439,7 +439,7 @@ public:
         if (session_->midiInput().state() != midi::MidiInputState::Open)
             throw SoakFailure("the session did not open the loopback keyboard");
         if (opts.onScored)
-            session_->setOnScored(opts.onScored);
+            session_->addListener(verdicts_);
     }
 
     SoakFigures run()
@@ -1465,6 +1465,9 @@ private:
     FirstMessage messages_;
     platform::midi::LoopbackMidiService keyboard_{{{"Soak keyboard"}}};
     QueuedTargets targets_;
+    // Declared before the session, which it outlives.
+    practice::VerdictListener verdicts_{
+        [this](const practice::ScoredQuestion& q) { opts_.onScored(q); }};
     std::unique_ptr<engine::PracticeRun> session_;
 
     // The run.
