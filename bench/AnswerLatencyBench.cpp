@@ -1,9 +1,11 @@
 // From a note-on handed to the Loopback keyboard to the right mark being on
 // the composed staff picture: the device's thread, the callback, the ring,
-// the Qt notification, takeMidiInput, the judging and one compose. Reported
+// the Qt notification, the MIDI feed, the judging and one compose. Reported
 // as the median and the 99th percentile, in microseconds. The same for a
 // click on the piano picture.
 
+#include "app/MidiFeed.h"
+#include "app/MidiPorts.h"
 #include "engine/PracticeRun.h"
 #include "engine/testing/RunProbe.h"
 #include "platform/midi/LoopbackMidiService.h"
@@ -36,8 +38,9 @@ struct ScaleRun {
         : folder(std::filesystem::temp_directory_path() / name)
     {
         std::filesystem::create_directories(folder);
-        session = std::make_unique<engine::PracticeRun>(staff, progress, wait, messages, keyboard,
-                                                        targets, folder);
+        session = std::make_unique<engine::PracticeRun>(staff, progress, wait, messages, folder);
+        ports = std::make_unique<app::MidiPorts>(keyboard, targets);
+        feed = std::make_unique<app::MidiFeed>(*ports, *session);
         session->prepareRun(practice::RunSettings{.kind = practice::ExerciseKind::MajorScales,
                                                   .key = 0,
                                                   .clef = practice::ClefSetting::Treble,
@@ -46,6 +49,8 @@ struct ScaleRun {
     }
     ~ScaleRun()
     {
+        feed.reset();
+        ports.reset();
         session.reset();
         std::filesystem::remove_all(folder);
     }
@@ -67,6 +72,8 @@ struct ScaleRun {
     platform::midi::LoopbackMidiService keyboard{{{"Keys"}}};
     platform::qt::QtNotifyTargets targets;
     std::unique_ptr<engine::PracticeRun> session;
+    std::unique_ptr<app::MidiPorts> ports;
+    std::unique_ptr<app::MidiFeed> feed;
 };
 
 void BM_NoteOnToRightMark(benchmark::State& state)

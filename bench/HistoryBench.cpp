@@ -4,10 +4,10 @@
 // drawing a weak-spot drill from such a history costs the Start click.
 
 #include "Spread.h"
+#include "app/HistoryBridge.h"
 #include "history/History.h"
 #include "platform/testing/Recorders.h"
 #include "practice/RunSettings.h"
-#include "shell/HistoryBridge.h"
 
 #include <benchmark/benchmark.h>
 
@@ -123,7 +123,7 @@ void BM_DrawADrill(benchmark::State& state)
         std::uint32_t seed = 1;
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(shell::drawDrill(store, run, candidates, last, seed++));
+            benchmark::DoNotOptimize(app::drawDrill(store, run, candidates, last, seed++));
             samples.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count());

@@ -4,7 +4,7 @@
 // without a JACK server; with ports that come and go the cost is the same
 // plus one opening.
 
-#include "engine/MidiPorts.h"
+#include "app/MidiPorts.h"
 #include "platform/midi/RtMidiService.h"
 #include "platform/testing/QueuedNotifyTarget.h"
 
@@ -16,7 +16,7 @@ void BM_PollMidiPorts(benchmark::State& state)
 {
     platform::midi::RtMidiService service;
     platform::testing::QueuedNotifyTargets targets;
-    engine::MidiPorts ports(service, targets);
+    app::MidiPorts ports(service, targets);
     for (auto _ : state)
         benchmark::DoNotOptimize(ports.poll());
     state.counters["ports"] = static_cast<double>(ports.ports().size());

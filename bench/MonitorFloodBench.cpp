@@ -149,13 +149,15 @@ void BM_FloodWithTheMonitorOpen(benchmark::State& state)
             break;
         }
         engine::PracticeRun& sheet = *window->objects().sheetMusic;
+        app::MidiFeed& midiFeed = *window->objects().midiFeed;
+        midi::MidiInput& input = window->objects().midiPorts->deviceInput();
         QTest::mouseClick(window->controls().midiPanel->monitor, Qt::LeftButton);
         shell::MidiMonitor& monitor = *window->midiMonitor();
         monitor.realTime->setChecked(realTimeShown);
         int overflows = 0;
-        sheet.midiInput().setOnOverflow([&](midi::MidiInput& sender) {
+        input.setOnOverflow([&](midi::MidiInput& sender) {
             ++overflows;
-            sheet.midiInputOverflowed(sender);
+            midiFeed.overflowed(sender);
         });
         QTest::mouseClick(window->controls().startButton, Qt::LeftButton);
         state.ResumeTiming();
@@ -173,9 +175,9 @@ void BM_FloodWithTheMonitorOpen(benchmark::State& state)
         double lastCpu = threadCpuMs();
         int drains = 0;
         double longestDrain = 0;
-        sheet.midiInput().setOnMidiInput([&](midi::MidiInput& sender) {
+        input.setOnMidiInput([&](midi::MidiInput& sender) {
             const Steady::time_point begin = Steady::now();
-            sheet.takeMidiInput(sender);
+            midiFeed.take(sender);
             ++drains;
             longestDrain =
                 std::max(longestDrain,
@@ -260,7 +262,8 @@ void BM_FloodWithTheMonitorOpen(benchmark::State& state)
         state.counters["drains"] = drains;
         state.counters["messages_per_s"] =
             static_cast<double>(roundsSent * MessagesPerRound) / seconds;
-        state.counters["recorded"] = static_cast<double>(sheet.midi().messageCount());
+        state.counters["recorded"] =
+            static_cast<double>(window->objects().midiPorts->messageCount());
         state.counters["overflows"] = overflows;
         state.counters["answered"] = answered;
         state.counters["judged"] = judged;

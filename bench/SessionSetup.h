@@ -5,9 +5,7 @@
 // folder.
 
 #include "engine/PracticeRun.h"
-#include "platform/midi/LoopbackMidiService.h"
 #include "platform/testing/HistoryFree.h"
-#include "platform/testing/QueuedNotifyTarget.h"
 #include "platform/testing/Recorders.h"
 #include "resources/SpritePack.h"
 
@@ -49,9 +47,7 @@ struct SessionSetup {
     notation::Staff staff;
     platform::testing::CurrentTextLabel progress, wait;
     platform::testing::RecordingMessageBoxes messages;
-    platform::midi::LoopbackMidiService midi;
-    platform::testing::QueuedNotifyTargets targets;
-    engine::PracticeRun session{staff, progress, wait, messages, midi, targets, folder};
+    engine::PracticeRun session{staff, progress, wait, messages, folder};
 };
 
 inline practice::KindFilter allKinds(int high)

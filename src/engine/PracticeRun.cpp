@@ -83,23 +83,16 @@ float VoiceSlot::left(float none) const
 
 PracticeRun::PracticeRun(notation::Staff& staff_, platform::TextLabel& progressLabel,
                          platform::TextLabel& waitLabel_, platform::MessageBoxes& messages,
-                         platform::midi::MidiInService& midiService,
-                         platform::NotifyTargetFactory& notifyTargets,
                          std::filesystem::path scoreFolder)
     : waitLabel(waitLabel_),
       scoreStore(progressLabel, messages, std::move(scoreFolder)),
       staff(staff_),
-      midiPorts(midiService, notifyTargets),
       messages_(messages)
 {
     waitLabel.setText("");
     running_ = false;
     paused_ = false;
     forgetKeys();
-    midiPorts.setHandlers([this](midi::MidiInput& sender) { takeMidiInput(sender); },
-                          [this](midi::MidiInput& sender) { midiInputOverflowed(sender); });
-    // Keys held on a device that went away will never come up.
-    midiPorts.setOnDeviceClosed([this] { releaseAllKeys(); });
     answered = false;
     debugMode = false;
     interval = 125;
@@ -110,13 +103,7 @@ PracticeRun::PracticeRun(notation::Staff& staff_, platform::TextLabel& progressL
     clearItems();
 }
 
-PracticeRun::~PracticeRun()
-{
-    // The items and marks go with their slots; stop MIDI first so that no
-    // notification arrives for a half-destroyed session.
-    midiPorts.setHandlers(nullptr, nullptr);
-    midiPorts.setOnDeviceClosed(nullptr);
-}
+PracticeRun::~PracticeRun() = default;
 
 void PracticeRun::setDebugValue(std::int32_t value)
 {

@@ -12,7 +12,6 @@
 // and read the rest through the view below. Tests, benchmarks and tools that
 // must set a moment up by hand go through engine/testing/RunProbe.h.
 
-#include "engine/MidiPorts.h"
 #include "midi/MidiInput.h"
 #include "notation/ChordItem.h"
 #include "notation/IntervalItem.h"
@@ -40,6 +39,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -93,13 +93,11 @@ struct MarkSlot {
 class PracticeRun {
 public:
     // The staff, the label the score store writes the run's percentage into
-    // (lProgress) and the generation-progress label (lWait) must outlive the
-    // session, as must the message boxes, the MIDI service and the
-    // notification targets. The score file is read from `scoreFolder`.
+    // and the generation-progress label must outlive the run, as must the
+    // message boxes. The score file is read from `scoreFolder`. The run
+    // owns no device: MIDI comes in through takeMidiEvent (app::MidiFeed).
     PracticeRun(notation::Staff& staff, platform::TextLabel& progressLabel,
                 platform::TextLabel& waitLabel, platform::MessageBoxes& messages,
-                platform::midi::MidiInService& midiService,
-                platform::NotifyTargetFactory& notifyTargets,
                 std::filesystem::path scoreFolder = std::filesystem::current_path());
     ~PracticeRun();
     PracticeRun(const PracticeRun&) = delete;
@@ -197,11 +195,11 @@ public:
     bool takesAnswers() const;
     // True when `pitch` belongs to a voice of slot i that is on screen.
     bool hasPitchOnScreen(std::int32_t i, std::uint32_t pitch) const;
-    // Takes every waiting MIDI event; judges it only while a run is going,
-    // not paused, before the last answer.
-    void takeMidiInput(midi::MidiInput& sender);
-    // The ring was full and input was lost: every key counts as released.
-    void midiInputOverflowed(midi::MidiInput& sender);
+    // A MIDI event from `port` (the name the history keeps with a MIDI
+    // answer). Keys are followed always; answers are judged only while a
+    // run is going, not paused, before the last answer. Lost input or a
+    // device gone: releaseAllKeys.
+    void takeMidiEvent(const midi::MidiEvent& event, std::string_view port = {});
     // Whoever follows the run (the history, the caption, a sound) listens to
     // what it announces; the listener must outlive its registration.
     void addListener(practice::RunListener& listener) { listeners_.add(listener); }
@@ -263,15 +261,6 @@ public:
     // resets it.
     scores::ScoreStore& scores() { return scoreStore; }
     const scores::ScoreStore& scores() const { return scoreStore; }
-    // The MIDI inputs: the chosen keyboard (at start the first one found),
-    // followed as devices come and go, and the program's own port.
-    MidiPorts& midi() { return midiPorts; }
-    const MidiPorts& midi() const { return midiPorts; }
-    // The chosen keyboard's input, and the device ports as last listed.
-    midi::MidiInput& midiInput() { return midiPorts.deviceInput(); }
-    bool hasMidiDevice() const { return !midiPorts.ports().empty(); }
-    const std::vector<std::string>& midiDevices() const { return midiPorts.ports(); }
-    bool midiOpen() const { return midiPorts.deviceInput().state() == midi::MidiInputState::Open; }
     // The wrong mark of the asked question is up until its keys come up.
     bool wrongShown() const { return wrongLatched; }
 
@@ -307,7 +296,6 @@ private:
     void showDegreeLabel(std::int32_t i, bool visible);
     void clearItems();
 
-    void handleMidiEvent(const midi::MidiEvent& event);
     void scoreItem(std::int32_t i, bool right);
     void recordBestTime(std::int32_t seconds);
 
@@ -324,7 +312,6 @@ private:
     platform::TextLabel& waitLabel;
     scores::ScoreStore scoreStore;
     notation::Staff& staff;
-    MidiPorts midiPorts;
     // The keys down now, by pitch; when each went down, what played it,
     // and the question it was pressed for (0 for none).
     practice::KeyboardState keys_;
@@ -345,6 +332,8 @@ private:
     std::int64_t askedAtMs_ = 0;
     // How the answer being judged came.
     practice::AnswerInput answerInput_ = practice::AnswerInput::Mouse;
+    // The port of the last MIDI event taken.
+    std::string midiPort_;
     std::vector<int> answerPitches_;
     // The asked question has a new one: its response time counts from now.
     void noteAsked();

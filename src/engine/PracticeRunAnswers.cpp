@@ -23,37 +23,6 @@ bool PracticeRun::takesAnswers() const
            (lastAnswered < 0 || static_cast<std::uint32_t>(lastAnswered) < itemCount);
 }
 
-void PracticeRun::takeMidiInput(midi::MidiInput& sender)
-{
-    onGuiThread("PracticeRun::takeMidiInput");
-    while (sender.pendingEvents() > 0) {
-        std::unique_ptr<midi::MidiEvent> event;
-        try {
-            event = sender.takeEvent();
-        } catch (const midi::MidiInputError&) {
-            // A system-exclusive buffer the device would not take back:
-            // nothing to judge, and the event stays waiting; try again at
-            // the next notification rather than spin here.
-            break;
-        }
-        if (!event)
-            break;
-        // Keys are followed also between runs and while paused, so that a
-        // key released meanwhile is not taken for held afterwards; answers
-        // are judged only while the run takes them.
-        midiPorts.record(sender, *event);
-        handleMidiEvent(*event);
-    }
-}
-
-void PracticeRun::midiInputOverflowed(midi::MidiInput& /*sender*/)
-{
-    // Messages were lost, perhaps a key's release among them. Taking that
-    // key for held would keep the keyboard from answering, so every key
-    // counts as released now.
-    releaseAllKeys();
-}
-
 void PracticeRun::forgetKeys()
 {
     keys_.releaseAll();
@@ -171,7 +140,7 @@ void PracticeRun::reportScored(std::int32_t i, bool answeredNow, bool right)
         q.responseMs = static_cast<std::int32_t>(std::max<std::int64_t>(0, q.whenMs - askedAtMs_));
         q.input = answerInput_;
         if (answerInput_ == practice::AnswerInput::Midi)
-            q.port = midiPorts.lastPort();
+            q.port = midiPort_;
         // The next answer says how it came again.
         answerInput_ = practice::AnswerInput::Mouse;
         answerPitches_.clear();
@@ -221,9 +190,10 @@ void PracticeRun::judge(std::int32_t i, bool right)
     setPointerMark(i, right ? RightSprite : WrongSprite);
 }
 
-void PracticeRun::handleMidiEvent(const midi::MidiEvent& event)
+void PracticeRun::takeMidiEvent(const midi::MidiEvent& event, std::string_view port)
 {
-    onGuiThread("PracticeRun::handleMidiEvent");
+    onGuiThread("PracticeRun::takeMidiEvent");
+    midiPort_ = port;
     const std::uint8_t s = event.statusByte;
     const std::uint8_t n = event.dataByte1;
     const std::uint8_t v = event.dataByte2;

@@ -1,11 +1,11 @@
 #include "shell/MainWindow.h"
 
+#include "app/HistoryBridge.h"
 #include "platform/Files.h"
 #include "platform/qt/QtMessageBoxes.h"
 #include "platform/qt/QtTextLabel.h"
 #include "shell/Controls.h"
 #include "shell/ErrorTexts.h"
-#include "shell/HistoryBridge.h"
 #include "shell/ImageView.h"
 #include "shell/InfoWindow.h"
 #include "shell/MidiMonitor.h"
@@ -187,7 +187,7 @@ void MainWindow::connectControls()
     connect(c.practicePanel, &PracticePanel::changed, this,
             [this](const engine::PracticeChoice& choice) { practiceChanged(choice); });
     connect(c.midiPanel, &MidiPanel::chosen, this,
-            [this](const engine::MidiChoice& choice) { midiRow_->chosen(choice); });
+            [this](const app::MidiChoice& choice) { midiRow_->chosen(choice); });
     connect(c.midiPanel, &MidiPanel::monitorAsked, this, [this] { midiRow_->showMonitor(); });
     connect(c.midiPollTimer, &QTimer::timeout, this, [this] { midiRow_->poll(); });
     connect(c.pianoView, &ImageView::mouseDown, this,
@@ -235,8 +235,9 @@ void MainWindow::createObjects()
     made.keySignature = std::make_unique<notation::KeySignature>(*made.musicalStaff);
     made.keySignature->show(*made.musicalStaff, 0);
     made.sheetMusic = std::make_unique<engine::PracticeRun>(
-        *made.musicalStaff, *scoreText_, *waitText_, messages(), services_.midi,
-        services_.notifyTargets, services_.workFolder);
+        *made.musicalStaff, *scoreText_, *waitText_, messages(), services_.workFolder);
+    made.midiPorts = std::make_unique<app::MidiPorts>(services_.midi, services_.notifyTargets);
+    made.midiFeed = std::make_unique<app::MidiFeed>(*made.midiPorts, *made.sheetMusic);
     {
         gfx::UpdateBracket bracket(pianoImage_);
         pianoImage_.bitmap() = pianoBitmap(density);
@@ -248,15 +249,17 @@ void MainWindow::createObjects()
     objects_.densePictures = std::move(made.densePictures);
     objects_.musicalStaff = std::move(made.musicalStaff);
     objects_.keySignature = std::move(made.keySignature);
+    objects_.midiPorts = std::move(made.midiPorts);
     objects_.sheetMusic = std::move(made.sheetMusic);
+    objects_.midiFeed = std::move(made.midiFeed);
     objects_.history = std::make_unique<history::HistoryStore>(
         services_.workFolder / history::HistoryFileName, messages(),
         platform::isoDate(services_.clock.now()));
-    historyBridge_ = std::make_unique<HistoryBridge>(*objects_.sheetMusic, *objects_.history);
+    historyBridge_ = std::make_unique<app::HistoryBridge>(*objects_.sheetMusic, *objects_.history);
     objects_.sheetMusic->keyboard().addListener(*piano_);
     objectsCreated_ = true;
 
-    midiRow_->attach(objects_.sheetMusic->midi());
+    midiRow_->attach(*objects_.midiPorts);
 }
 
 void MainWindow::createEmbeddedWindows()

@@ -8,6 +8,7 @@
 // showing. The settings, the practice history, the computer keyboard, the
 // window's scale and the texts it shows each have a file of their own.
 
+#include "app/HistoryBridge.h"
 #include "gfx/Image32.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
@@ -15,7 +16,6 @@
 #include "platform/TextLabel.h"
 #include "platform/midi/MidiService.h"
 #include "shell/ComputerKeyboard.h"
-#include "shell/HistoryBridge.h"
 #include "shell/MidiRow.h"
 #include "shell/PianoPicture.h"
 #include "shell/ProgramObjects.h"
@@ -251,8 +251,8 @@ private:
     gfx::Image32 staffImage_;
     gfx::Image32 pianoImage_;
     ProgramObjects objects_;
-    std::unique_ptr<PianoPicture> piano_;          // with the objects
-    std::unique_ptr<HistoryBridge> historyBridge_; // with the objects
+    std::unique_ptr<PianoPicture> piano_;               // with the objects
+    std::unique_ptr<app::HistoryBridge> historyBridge_; // with the objects
     bool objectsCreated_ = false;
 
     bool restartAsked_ = false;

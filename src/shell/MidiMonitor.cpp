@@ -26,7 +26,7 @@ constexpr std::size_t FloodLines = 50;
 
 } // namespace
 
-bool isClockOrSensing(const engine::MidiMonitorLine& line)
+bool isClockOrSensing(const app::MidiMonitorLine& line)
 {
     return line.realTime && (line.message == "Clock" || line.message == "Active sensing");
 }
@@ -48,7 +48,7 @@ MidiMonitor::MidiMonitor(QWidget* parent)
     lines->setObjectName(QStringLiteral("midiLines"));
     lines->setReadOnly(true);
     lines->setLineWrapMode(QPlainTextEdit::NoWrap);
-    lines->setMaximumBlockCount(static_cast<int>(engine::MidiPorts::MonitorLines));
+    lines->setMaximumBlockCount(static_cast<int>(app::MidiPorts::MonitorLines));
     lines->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     lines->setPlaceholderText(tr("Play a key: each message shows here as it arrives."));
     layout->addWidget(lines, 1);
@@ -89,15 +89,15 @@ MidiMonitor::MidiMonitor(QWidget* parent)
     });
 }
 
-void MidiMonitor::showAll(const engine::MidiPorts& ports)
+void MidiMonitor::showAll(const app::MidiPorts& ports)
 {
     ports_ = &ports;
     QString text;
     switch (ports.status()) {
-    case engine::MidiStatus::Connected:
+    case app::MidiStatus::Connected:
         text = tr("Listening to %1").arg(QString::fromStdString(ports.statusPort()));
         break;
-    case engine::MidiStatus::Disconnected:
+    case app::MidiStatus::Disconnected:
         text = tr("%1 is disconnected").arg(QString::fromStdString(ports.statusPort()));
         break;
     default:
@@ -109,24 +109,24 @@ void MidiMonitor::showAll(const engine::MidiPorts& ports)
         for (const std::string& d : ports.virtualPorts())
             drivers << QString::fromStdString(d);
         text += tr("; other programs can play into \"%1\" (%2)")
-                    .arg(QString::fromLatin1(engine::VirtualPortName), drivers.join(", "));
+                    .arg(QString::fromLatin1(app::VirtualPortName), drivers.join(", "));
     }
     listening->setText(text + QStringLiteral("."));
     lines->clear();
     waiting_.clear();
     shown_.clear();
-    for (const engine::MidiMonitorLine& line : ports.monitor())
+    for (const app::MidiMonitorLine& line : ports.monitor())
         add(line);
     showWaiting();
 }
 
-void MidiMonitor::add(const engine::MidiMonitorLine& line)
+void MidiMonitor::add(const app::MidiMonitorLine& line)
 {
     if (isClockOrSensing(line) && !realTime->isChecked())
         return;
     // Kept as it came: only the lines shown are written out.
     waiting_.push_back(line);
-    if (waiting_.size() > engine::MidiPorts::MonitorLines) {
+    if (waiting_.size() > app::MidiPorts::MonitorLines) {
         waiting_.pop_front(); // pushed out before it could be shown
         ++skipped_;
     }
@@ -139,10 +139,10 @@ void MidiMonitor::showWaiting()
     batch_->stop();
     if (!waiting_.empty()) {
         const std::size_t count = waiting_.size();
-        for (const engine::MidiMonitorLine& line : waiting_)
+        for (const app::MidiMonitorLine& line : waiting_)
             shown_.push_back(QString::fromStdString(line.text()));
         waiting_.clear();
-        while (shown_.size() > engine::MidiPorts::MonitorLines)
+        while (shown_.size() > app::MidiPorts::MonitorLines)
             shown_.pop_front();
         const bool flood = count > FloodLines;
         if (flood) {

@@ -4,7 +4,7 @@
 // bottom, so that a player can tell whether the keyboard, the cable or the
 // exercise is at fault.
 
-#include "engine/MidiPorts.h"
+#include "app/MidiPorts.h"
 
 #include <QWidget>
 
@@ -23,7 +23,7 @@ namespace shell {
 // Clock and active sensing: what many devices send many times a second
 // whether anyone plays or not. The monitor shows them only when asked, and
 // the activity light does not blink for them.
-bool isClockOrSensing(const engine::MidiMonitorLine& line);
+bool isClockOrSensing(const app::MidiMonitorLine& line);
 
 class MidiMonitor : public QWidget {
     Q_OBJECT
@@ -32,12 +32,12 @@ public:
     explicit MidiMonitor(QWidget* parent);
 
     // Shows what `ports` kept, and which ports listen.
-    void showAll(const engine::MidiPorts& ports);
+    void showAll(const app::MidiPorts& ports);
     // Adds one message at the bottom. Messages are shown in batches at the
     // screen's rate (in a flood, ten times a second), at most the newest
     // MonitorLines of them; those a flood pushes out before they are shown
     // are counted in `skipped`.
-    void add(const engine::MidiMonitorLine& line);
+    void add(const app::MidiMonitorLine& line);
     // Shows what waits now, rather than at the next batch.
     void showWaiting();
     // Messages that came too fast to be shown, since the last Clear.
@@ -59,9 +59,9 @@ signals:
 private:
     void showSkipped();
 
-    const engine::MidiPorts* ports_ = nullptr;
-    std::deque<engine::MidiMonitorLine> waiting_; // not yet shown, newest last
-    std::deque<QString> shown_;                   // the lines in the box, newest last
+    const app::MidiPorts* ports_ = nullptr;
+    std::deque<app::MidiMonitorLine> waiting_; // not yet shown, newest last
+    std::deque<QString> shown_;                // the lines in the box, newest last
     std::uint64_t skipped_ = 0;
     QTimer* batch_ = nullptr;
     bool placed_ = false;

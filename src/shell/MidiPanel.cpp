@@ -27,18 +27,18 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace
 
-QString midiStatusText(const engine::MidiPorts& ports)
+QString midiStatusText(const app::MidiPorts& ports)
 {
     switch (ports.status()) {
-    case engine::MidiStatus::Connected:
+    case app::MidiStatus::Connected:
         return MidiPanel::tr("Connected");
-    case engine::MidiStatus::Disconnected:
+    case app::MidiStatus::Disconnected:
         return MidiPanel::tr("Disconnected: waiting for it");
-    case engine::MidiStatus::NoPorts:
+    case app::MidiStatus::NoPorts:
         return MidiPanel::tr("Mouse and keys still answer");
-    case engine::MidiStatus::NotListening:
+    case app::MidiStatus::NotListening:
         return MidiPanel::tr("Not listening to a keyboard");
-    case engine::MidiStatus::Failed:
+    case app::MidiStatus::Failed:
         return MidiPanel::tr("Would not open: %1").arg(text(ports.errorText()));
     }
     return {};
@@ -62,7 +62,7 @@ MidiPanel::MidiPanel(QWidget* parent)
     device->setFocusPolicy(Qt::TabFocus);
     device->setToolTip(tr("The keyboard to listen to. Other programs can also play into this "
                           "program's own port, \"%1\".")
-                           .arg(QString::fromLatin1(engine::VirtualPortName)));
+                           .arg(QString::fromLatin1(app::VirtualPortName)));
     light = new QLabel(this);
     light->setObjectName(QStringLiteral("midiLight"));
     light->setGeometry(252, 12, 12, 12);
@@ -83,7 +83,7 @@ MidiPanel::MidiPanel(QWidget* parent)
     connect(monitor, &QPushButton::clicked, this, [this] { emit monitorAsked(); });
 }
 
-void MidiPanel::showPorts(const engine::MidiPorts& ports)
+void MidiPanel::showPorts(const app::MidiPorts& ports)
 {
     if (device->view()->isVisible()) {
         stale_ = true;
@@ -97,19 +97,19 @@ void MidiPanel::showPorts(const engine::MidiPorts& ports)
         device->setItemData(device->count() - 1, PortEntry, EntryRole);
         device->setItemData(device->count() - 1, text(port), PortRole);
     }
-    const engine::MidiChoice& choice = ports.choice();
+    const app::MidiChoice& choice = ports.choice();
     const std::string& about = ports.statusPort();
     const auto listed = [&](const std::string& name) {
         return std::find(ports.ports().begin(), ports.ports().end(), name) != ports.ports().end();
     };
     // The keyboard waited for stays in the list, marked, so the player sees
     // what the program listens for.
-    if (ports.status() == engine::MidiStatus::Disconnected && !listed(about)) {
+    if (ports.status() == app::MidiStatus::Disconnected && !listed(about)) {
         device->addItem(tr("%1 (disconnected)").arg(text(about)));
         device->setItemData(device->count() - 1, PortEntry, EntryRole);
         device->setItemData(device->count() - 1, text(about), PortRole);
     }
-    if (ports.status() == engine::MidiStatus::NoPorts) {
+    if (ports.status() == app::MidiStatus::NoPorts) {
         device->addItem(tr("No MIDI keyboard found"));
         device->setItemData(device->count() - 1, NothingEntry, EntryRole);
     }
@@ -117,7 +117,7 @@ void MidiPanel::showPorts(const engine::MidiPorts& ports)
     device->setItemData(device->count() - 1, NoneEntry, EntryRole);
 
     int current = device->count() - 1; // None
-    if (choice.kind != engine::MidiChoice::Kind::None) {
+    if (choice.kind != app::MidiChoice::Kind::None) {
         const QString port = text(!about.empty() ? about : choice.port);
         for (int i = 0; i < device->count(); ++i) {
             const int entry = device->itemData(i, EntryRole).toInt();
@@ -138,7 +138,7 @@ void MidiPanel::showPorts(const engine::MidiPorts& ports)
         for (const std::string& d : ports.virtualPorts())
             drivers << text(d);
         tip += QStringLiteral("\nOther programs can play into \"%1\" (%2).")
-                   .arg(QString::fromLatin1(engine::VirtualPortName), drivers.join(", "));
+                   .arg(QString::fromLatin1(app::VirtualPortName), drivers.join(", "));
     }
     status->setToolTip(tip);
     showing_ = false;
@@ -151,10 +151,10 @@ void MidiPanel::take(int index)
     switch (device->itemData(index, EntryRole).toInt()) {
     case PortEntry:
         emit chosen(
-            engine::MidiChoice::named(device->itemData(index, PortRole).toString().toStdString()));
+            app::MidiChoice::named(device->itemData(index, PortRole).toString().toStdString()));
         break;
     case NoneEntry:
-        emit chosen(engine::MidiChoice::none());
+        emit chosen(app::MidiChoice::none());
         break;
     default:
         break; // "No MIDI keyboard found" chooses nothing

@@ -4,7 +4,7 @@
 // that blinks on every message, what the connection is doing, and the
 // button that opens the MIDI monitor.
 
-#include "engine/MidiPorts.h"
+#include "app/MidiPorts.h"
 
 #include <QFrame>
 
@@ -24,7 +24,7 @@ public:
     // Shows the ports, the choice and the status, without telling anyone.
     // While the player has the list open it is left alone (stale() says so
     // until the next showing).
-    void showPorts(const engine::MidiPorts& ports);
+    void showPorts(const app::MidiPorts& ports);
     bool stale() const { return stale_; }
     // Lights the activity light for a moment.
     void blink();
@@ -37,7 +37,7 @@ public:
 
 signals:
     // The player chose a port, or "None".
-    void chosen(const engine::MidiChoice& choice);
+    void chosen(const app::MidiChoice& choice);
     void monitorAsked();
 
 private:
@@ -51,6 +51,6 @@ private:
 };
 
 // The status line's text for the ports' state.
-QString midiStatusText(const engine::MidiPorts& ports);
+QString midiStatusText(const app::MidiPorts& ports);
 
 } // namespace shell

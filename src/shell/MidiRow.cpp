@@ -19,14 +19,14 @@ MidiRow::MidiRow(QWidget& window, MidiPanel& panel, QTimer& pollTimer, Settings&
 {
 }
 
-void MidiRow::attach(engine::MidiPorts& ports)
+void MidiRow::attach(app::MidiPorts& ports)
 {
     ports_ = &ports;
     // The session opened the first keyboard; the remembered one, by name,
     // wins wherever it is in the list now.
-    if (settings_.midiChoice.kind != engine::MidiChoice::Kind::Automatic)
+    if (settings_.midiChoice.kind != app::MidiChoice::Kind::Automatic)
         ports.choose(settings_.midiChoice);
-    ports.setOnRecorded([this](const engine::MidiMonitorLine& line) {
+    ports.setOnRecorded([this](const app::MidiMonitorLine& line) {
         if (!isClockOrSensing(line))
             panel_.blink();
         if (monitor_ != nullptr && monitor_->isVisible())
@@ -39,7 +39,7 @@ void MidiRow::attach(engine::MidiPorts& ports)
     pollTimer_.start();
 }
 
-void MidiRow::chosen(const engine::MidiChoice& choice)
+void MidiRow::chosen(const app::MidiChoice& choice)
 {
     settings_.rememberMidiChoice(choice);
     if (ports_ == nullptr)

@@ -4,7 +4,7 @@
 // session's MIDI ports: the keyboard chosen (remembered by name), a poll
 // for what no notice tells, and the light that blinks on every message.
 
-#include "engine/MidiPorts.h"
+#include "app/MidiPorts.h"
 
 #include <QRect>
 
@@ -31,11 +31,11 @@ public:
     // name, wins wherever it is in the list now; the row and the monitor
     // follow every change and message, and the poll starts. `ports` must
     // outlive the row.
-    void attach(engine::MidiPorts& ports);
+    void attach(app::MidiPorts& ports);
 
     // The player chose a port or "None": remembered by name, and listened
     // to at once.
-    void chosen(const engine::MidiChoice& choice);
+    void chosen(const app::MidiChoice& choice);
     // Reads the ports again and shows what came and went.
     void poll();
     // Shows the monitor beside the window, leaving the keys with the window.
@@ -53,7 +53,7 @@ private:
     QTimer& pollTimer_;
     Settings& settings_;
     std::function<QRect()> screenRoom_;
-    engine::MidiPorts* ports_ = nullptr;
+    app::MidiPorts* ports_ = nullptr;
     MidiMonitor* monitor_ = nullptr;
 };
 

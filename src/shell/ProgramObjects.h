@@ -2,8 +2,10 @@
 
 // The program-wide objects of the main window: created on its first showing,
 // in this order, and kept until the program ends. They are released in the
-// opposite order, the session first.
+// opposite order: the MIDI feed first, then the run.
 
+#include "app/MidiFeed.h"
+#include "app/MidiPorts.h"
 #include "engine/PracticeRun.h"
 #include "gfx/Bitmap32List.h"
 #include "history/History.h"
@@ -25,7 +27,12 @@ struct ProgramObjects {
     std::unique_ptr<notation::KeySignature> keySignature;
     // Every scored answer, written at the end of each run and at close.
     std::unique_ptr<history::HistoryStore> history;
+    // The MIDI inputs: the chosen keyboard (at start the first one found),
+    // followed as devices come and go, and the program's own port.
+    std::unique_ptr<app::MidiPorts> midiPorts;
     std::unique_ptr<engine::PracticeRun> sheetMusic;
+    // What the ports deliver, into the run.
+    std::unique_ptr<app::MidiFeed> midiFeed;
 };
 
 } // namespace shell

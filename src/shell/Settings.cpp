@@ -22,7 +22,7 @@ Settings::Settings(const std::filesystem::path& workFolder, int sizeForThisStart
 {
     skinIndex = skinIndexFrom(file_->ReadString(SettingsSection, SkinKey, "0"));
     practice = engine::readPracticeChoice(*file_);
-    midiChoice = engine::readMidiChoice(*file_);
+    midiChoice = app::readMidiChoice(*file_);
     sizePercent = sizeForThisStart > 0
                       ? sizeForThisStart
                       : sizePercentFrom(file_->ReadString(SettingsSection, SizeKey, "100"));
@@ -50,11 +50,11 @@ void Settings::rememberPractice(const engine::PracticeChoice& choice)
     }
 }
 
-void Settings::rememberMidiChoice(const engine::MidiChoice& choice)
+void Settings::rememberMidiChoice(const app::MidiChoice& choice)
 {
     midiChoice = choice;
     try {
-        engine::writeMidiChoice(*file_, choice);
+        app::writeMidiChoice(*file_, choice);
         file_->UpdateFile();
     } catch (const std::exception&) {
         // Listened to for this session all the same.

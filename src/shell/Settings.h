@@ -4,7 +4,7 @@
 // folder: the skin, the window's size, the practice chosen (the engine's
 // keys) and the MIDI keyboard (the engine's key), all in one section.
 
-#include "engine/MidiPorts.h"
+#include "app/MidiPorts.h"
 #include "engine/Practice.h"
 #include "platform/IniFile.h"
 
@@ -38,7 +38,7 @@ public:
     // What the next run asks, as the practice panel shows it.
     engine::PracticeChoice practice;
     // The MIDI keyboard to listen to, as remembered.
-    engine::MidiChoice midiChoice;
+    app::MidiChoice midiChoice;
     // The built-in skin in use.
     std::int32_t skinIndex = 0;
     // The size chosen for the window (one of SizeChoices); it takes effect
@@ -50,7 +50,7 @@ public:
     // is written again with the next change.
     void rememberSkin();
     void rememberPractice(const engine::PracticeChoice& choice);
-    void rememberMidiChoice(const engine::MidiChoice& choice);
+    void rememberMidiChoice(const app::MidiChoice& choice);
 
     // The size the file holds ("100" when it holds none); and writes one,
     // throwing what the file throws when it cannot be written.

@@ -16,9 +16,8 @@ protected:
     {
         TempFolder::SetUp();
         image.setOnChange([this] { ++repaints; });
-        session = std::make_unique<PracticeRun>(staff, progress, wait, messages, keyboard, targets,
-                                                folder);
-        ASSERT_EQ(session->midiInput().state(), midi::MidiInputState::Open);
+        openWith(keyboard);
+        ASSERT_EQ(midiInput().state(), midi::MidiInputState::Open);
     }
 
     void play(const Bytes& message)
@@ -26,7 +25,7 @@ protected:
         ASSERT_TRUE(keyboard.send(0, message));
         keyboard.flush(0);
         targets.drain();
-        EXPECT_EQ(session->midiInput().pendingEvents(), 0); // every event is taken
+        EXPECT_EQ(midiInput().pendingEvents(), 0); // every event is taken
     }
     void press(int pitch) { play({0x90, static_cast<std::uint8_t>(pitch), 100}); }
     void releaseOn(int pitch) { play({0x90, static_cast<std::uint8_t>(pitch), 0}); }
@@ -726,12 +725,12 @@ TEST_F(Answers, AReleaseLostToAFullRingDoesNotKeepTheKeyHeld)
     // A wrong key, then more than the ring holds, then the key's release:
     // the release is lost.
     ASSERT_TRUE(keyboard.send(0, {0x90, static_cast<std::uint8_t>(right + 1), 100}));
-    for (int i = 0; i < session->midiInput().Capacity() + 50; ++i)
+    for (int i = 0; i < midiInput().Capacity() + 50; ++i)
         ASSERT_TRUE(keyboard.send(0, {0xB0, 7, static_cast<std::uint8_t>(i % 128)}));
     ASSERT_TRUE(keyboard.send(0, {0x80, static_cast<std::uint8_t>(right + 1), 0}));
     keyboard.flush(0);
     targets.drain();
-    while (session->midiInput().pendingEvents() > 0) // what the ring kept
+    while (midiInput().pendingEvents() > 0) // what the ring kept
         targets.drain();
 
     EXPECT_EQ(session->keysHeld().count(), 0u);

@@ -41,7 +41,7 @@ TEST_F(Generation, TheWaitLabelSpeaksOnlyWhenPreparingTakesLong)
     gfx::Image32 slowImage;
     notation::Staff slowStaff{slowImage, testsupport::shippedSprites(), slow, 2, 2};
     platform::testing::RecordingTextLabel slowWait;
-    PracticeRun s(slowStaff, progress, slowWait, messages, midi, targets, folder);
+    PracticeRun s(slowStaff, progress, slowWait, messages, folder);
     s.prepareRun(practice::RunSettings{.kind = practice::ExerciseKind::NotesInKey, .key = 3});
     const auto& history = slowWait.history();
     ASSERT_GE(history.size(), 3u);

@@ -9,6 +9,14 @@ namespace engine {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using app::describeMidiEvent;
+using app::MidiChoice;
+using app::MidiMonitorLine;
+using app::midiNoteName;
+using app::MidiPorts;
+using app::MidiStatus;
+using app::readMidiChoice;
+using app::writeMidiChoice;
 using platform::midi::LoopbackMidiService;
 
 // Keyboards that come and go behind the Loopback service, as the main
@@ -20,12 +28,8 @@ protected:
         TempFolder::SetUp();
         keyboards.setVirtualPorts(true);
     }
-    void make()
-    {
-        session = std::make_unique<PracticeRun>(staff, progress, wait, messages, keyboards, targets,
-                                                folder);
-    }
-    MidiPorts& ports() { return session->midi(); }
+    void make() { openWith(keyboards); }
+    MidiPorts& midiPorts() { return *ports; }
 
     // Plays on `device` and lets the session take what arrived.
     bool play(std::uint32_t device, const Bytes& message)
@@ -59,16 +63,16 @@ protected:
 TEST_F(Ports, TheRememberedKeyboardIsFollowedThroughUnplugAndReplugDuringARun)
 {
     make();
-    ports().choose(MidiChoice::named("Keys"));
-    EXPECT_EQ(ports().status(), MidiStatus::Disconnected);
-    EXPECT_EQ(ports().statusPort(), "Keys");
+    midiPorts().choose(MidiChoice::named("Keys"));
+    EXPECT_EQ(midiPorts().status(), MidiStatus::Disconnected);
+    EXPECT_EQ(midiPorts().statusPort(), "Keys");
     ASSERT_NO_FATAL_FAILURE(startNotes());
 
     // Plugged in: opened without a click.
     keyboards.setDevices({{"Other"}, {"Keys"}});
-    EXPECT_TRUE(ports().poll());
-    ASSERT_EQ(ports().status(), MidiStatus::Connected);
-    EXPECT_EQ(session->midiInput().DeviceID(), 1);
+    EXPECT_TRUE(midiPorts().poll());
+    ASSERT_EQ(midiPorts().status(), MidiStatus::Connected);
+    EXPECT_EQ(midiInput().DeviceID(), 1);
     const std::uint8_t pitch = askedPitch();
     ASSERT_TRUE(play(1, {0x90, pitch, 100}));
     EXPECT_EQ(answers(), 1);
@@ -78,21 +82,21 @@ TEST_F(Ports, TheRememberedKeyboardIsFollowedThroughUnplugAndReplugDuringARun)
     // go, the run going on, no message.
     keyboards.unplug(1);
     keyboards.setDevices({{"Other"}});
-    EXPECT_TRUE(ports().poll());
-    EXPECT_EQ(ports().status(), MidiStatus::Disconnected);
-    EXPECT_EQ(ports().statusPort(), "Keys");
+    EXPECT_TRUE(midiPorts().poll());
+    EXPECT_EQ(midiPorts().status(), MidiStatus::Disconnected);
+    EXPECT_EQ(midiPorts().statusPort(), "Keys");
     EXPECT_TRUE(session->keysHeld().none());
-    EXPECT_EQ(session->midiInput().state(), midi::MidiInputState::Closed);
+    EXPECT_EQ(midiInput().state(), midi::MidiInputState::Closed);
     session->advance();
     EXPECT_TRUE(session->running());
     EXPECT_TRUE(messages.messages().empty());
-    EXPECT_FALSE(ports().poll()) << "nothing changed since";
+    EXPECT_FALSE(midiPorts().poll()) << "nothing changed since";
 
     // Back, at another place in the list: reconnected, judged again.
     keyboards.setDevices({{"Keys"}, {"Other"}});
-    EXPECT_TRUE(ports().poll());
-    ASSERT_EQ(ports().status(), MidiStatus::Connected);
-    EXPECT_EQ(session->midiInput().DeviceID(), 0);
+    EXPECT_TRUE(midiPorts().poll());
+    ASSERT_EQ(midiPorts().status(), MidiStatus::Connected);
+    EXPECT_EQ(midiInput().DeviceID(), 0);
     for (int t = 0; t < 40 && session->askedQuestion() < 2; ++t)
         session->advance();
     const int before = answers();
@@ -125,8 +129,8 @@ TEST_F(Ports, AKeyboardReplugBetweenTwoPollsIsOpenedAgain)
         SCOPED_TRACE(c.noticedBy);
         keyboards.setDevices({{"Other"}, {"Keys"}});
         make();
-        ports().choose(MidiChoice::named("Keys"));
-        ASSERT_EQ(ports().status(), MidiStatus::Connected);
+        midiPorts().choose(MidiChoice::named("Keys"));
+        ASSERT_EQ(midiPorts().status(), MidiStatus::Connected);
         ASSERT_NO_FATAL_FAILURE(startNotes());
         const std::uint8_t pitch = askedPitch();
         ASSERT_TRUE(play(1, {0x90, pitch, 100}));
@@ -134,9 +138,9 @@ TEST_F(Ports, AKeyboardReplugBetweenTwoPollsIsOpenedAgain)
 
         keyboards.unplug(1);
         EXPECT_FALSE(keyboards.send(1, {0x80, pitch, 0})) << "the old connection is dead";
-        c.notice(ports());
-        EXPECT_EQ(ports().status(), MidiStatus::Connected);
-        EXPECT_EQ(ports().statusPort(), "Keys");
+        c.notice(midiPorts());
+        EXPECT_EQ(midiPorts().status(), MidiStatus::Connected);
+        EXPECT_EQ(midiPorts().statusPort(), "Keys");
         EXPECT_TRUE(session->keysHeld().none()) << "its note-off can never come";
         for (int t = 0; t < 40 && session->askedQuestion() < 2; ++t)
             session->advance();
@@ -154,18 +158,18 @@ TEST_F(Ports, AReplugThatWillNotOpenAgainIsNotShownConnected)
 {
     keyboards.setDevices({{"Keys"}});
     make();
-    ASSERT_EQ(ports().status(), MidiStatus::Connected);
+    ASSERT_EQ(midiPorts().status(), MidiStatus::Connected);
     keyboards.unplug(0);
     keyboards.setHeldElsewhere(0, true);
-    EXPECT_TRUE(ports().poll());
-    EXPECT_EQ(ports().status(), MidiStatus::Failed);
-    EXPECT_EQ(ports().statusPort(), "Keys");
+    EXPECT_TRUE(midiPorts().poll());
+    EXPECT_EQ(midiPorts().status(), MidiStatus::Failed);
+    EXPECT_EQ(midiPorts().statusPort(), "Keys");
     keyboards.setHeldElsewhere(0, false);
-    for (int polls = 0; polls < 10 && ports().status() != MidiStatus::Connected; ++polls)
-        ports().poll();
-    EXPECT_EQ(ports().status(), MidiStatus::Connected);
+    for (int polls = 0; polls < 10 && midiPorts().status() != MidiStatus::Connected; ++polls)
+        midiPorts().poll();
+    EXPECT_EQ(midiPorts().status(), MidiStatus::Connected);
     EXPECT_TRUE(play(0, {0x90, 60, 100}));
-    EXPECT_EQ(ports().monitor().back().port, "Keys");
+    EXPECT_EQ(midiPorts().monitor().back().port, "Keys");
 }
 
 // The driver's notices are followed at once, and the window told when
@@ -176,8 +180,8 @@ TEST_F(Ports, TheDriversNoticesAreFollowedAtOnceWithoutHurryingTheRetries)
 {
     make();
     int shown = 0;
-    ports().setOnChanged([&] { ++shown; });
-    ports().choose(MidiChoice::named("Keys"));
+    midiPorts().setOnChanged([&] { ++shown; });
+    midiPorts().choose(MidiChoice::named("Keys"));
     const auto notice = [this] {
         keyboards.portsChanged();
         targets.drain();
@@ -188,7 +192,7 @@ TEST_F(Ports, TheDriversNoticesAreFollowedAtOnceWithoutHurryingTheRetries)
     keyboards.portsChanged();
     EXPECT_EQ(targets.pending(), 1u) << "one look for a burst";
     targets.drain();
-    EXPECT_EQ(ports().status(), MidiStatus::Connected);
+    EXPECT_EQ(midiPorts().status(), MidiStatus::Connected);
     EXPECT_EQ(shown, 1);
     notice();
     EXPECT_EQ(shown, 1) << "nothing new to show";
@@ -197,15 +201,15 @@ TEST_F(Ports, TheDriversNoticesAreFollowedAtOnceWithoutHurryingTheRetries)
     keyboards.unplug(0);
     keyboards.setHeldElsewhere(0, true);
     notice();
-    EXPECT_EQ(ports().status(), MidiStatus::Failed);
+    EXPECT_EQ(midiPorts().status(), MidiStatus::Failed);
     EXPECT_EQ(shown, 2);
     keyboards.setHeldElsewhere(0, false);
     for (int i = 0; i < 10; ++i)
         notice();
-    EXPECT_EQ(ports().status(), MidiStatus::Failed) << "notices do not try it again";
-    for (int polls = 0; polls < 10 && ports().status() != MidiStatus::Connected; ++polls)
-        ports().poll();
-    EXPECT_EQ(ports().status(), MidiStatus::Connected);
+    EXPECT_EQ(midiPorts().status(), MidiStatus::Failed) << "notices do not try it again";
+    for (int polls = 0; polls < 10 && midiPorts().status() != MidiStatus::Connected; ++polls)
+        midiPorts().poll();
+    EXPECT_EQ(midiPorts().status(), MidiStatus::Connected);
 }
 
 // With nothing chosen, another keyboard stands in while the one found
@@ -216,33 +220,33 @@ TEST_F(Ports, WithNothingChosenTheKeyboardPulledOutIsTakenBackFromTheOneStanding
 {
     keyboards.setDevices({{"Keys"}, {"Other"}});
     make();
-    ASSERT_EQ(ports().statusPort(), "Keys");
+    ASSERT_EQ(midiPorts().statusPort(), "Keys");
     keyboards.unplug(0);
     keyboards.setDevices({{"Other"}});
     keyboards.portsChanged();
     targets.drain();
-    EXPECT_EQ(ports().status(), MidiStatus::Connected);
-    EXPECT_EQ(ports().statusPort(), "Other");
+    EXPECT_EQ(midiPorts().status(), MidiStatus::Connected);
+    EXPECT_EQ(midiPorts().statusPort(), "Other");
 
     keyboards.setDevices({{"Other"}, {"Keys"}});
     keyboards.portsChanged();
     targets.drain();
-    EXPECT_EQ(ports().statusPort(), "Keys");
+    EXPECT_EQ(midiPorts().statusPort(), "Keys");
     EXPECT_TRUE(play(1, {0x90, 60, 100}));
-    EXPECT_EQ(ports().monitor().back().port, "Keys");
-    EXPECT_FALSE(ports().poll()) << "and kept";
-    EXPECT_EQ(ports().statusPort(), "Keys");
+    EXPECT_EQ(midiPorts().monitor().back().port, "Keys");
+    EXPECT_FALSE(midiPorts().poll()) << "and kept";
+    EXPECT_EQ(midiPorts().statusPort(), "Keys");
 }
 
 TEST_F(Ports, TheChoiceSurvivesARestartByNameWhenItsPlaceInTheListChanged)
 {
     keyboards.setDevices({{"Keys One"}, {"Keys Two"}});
     make();
-    EXPECT_EQ(session->midiInput().ProductName(), "Keys One") << "the first, with nothing chosen";
+    EXPECT_EQ(midiInput().ProductName(), "Keys One") << "the first, with nothing chosen";
     platform::IniFile settings(folder / "vorlanta.ini");
     EXPECT_EQ(readMidiChoice(settings), MidiChoice::automatic());
-    ports().choose(MidiChoice::named("Keys Two"));
-    writeMidiChoice(settings, ports().choice());
+    midiPorts().choose(MidiChoice::named("Keys Two"));
+    writeMidiChoice(settings, midiPorts().choice());
     settings.UpdateFile();
     session.reset();
 
@@ -250,10 +254,10 @@ TEST_F(Ports, TheChoiceSurvivesARestartByNameWhenItsPlaceInTheListChanged)
     keyboards.setDevices({{"New Keys"}, {"Keys Two"}, {"Keys One"}});
     make();
     const platform::IniFile reread(folder / "vorlanta.ini");
-    ports().choose(readMidiChoice(reread));
-    EXPECT_EQ(ports().status(), MidiStatus::Connected);
-    EXPECT_EQ(session->midiInput().ProductName(), "Keys Two");
-    EXPECT_EQ(session->midiInput().DeviceID(), 1);
+    midiPorts().choose(readMidiChoice(reread));
+    EXPECT_EQ(midiPorts().status(), MidiStatus::Connected);
+    EXPECT_EQ(midiInput().ProductName(), "Keys Two");
+    EXPECT_EQ(midiInput().DeviceID(), 1);
 }
 
 TEST_F(Ports, TheSettingsValueNamesAPortNoneOrNothing)
@@ -286,40 +290,40 @@ TEST_F(Ports, WithNothingChosenTheFirstKeyboardIsOpenedNotTheKernelsLoop)
 {
     keyboards.setDevices({{"Midi Through Port-0"}});
     make();
-    EXPECT_EQ(ports().status(), MidiStatus::NoPorts);
-    EXPECT_EQ(session->midiInput().state(), midi::MidiInputState::Closed);
+    EXPECT_EQ(midiPorts().status(), MidiStatus::NoPorts);
+    EXPECT_EQ(midiInput().state(), midi::MidiInputState::Closed);
     keyboards.setDevices({{"Midi Through Port-0"}, {"Keys"}});
-    EXPECT_TRUE(ports().poll());
-    EXPECT_EQ(ports().status(), MidiStatus::Connected);
-    EXPECT_EQ(ports().statusPort(), "Keys");
+    EXPECT_TRUE(midiPorts().poll());
+    EXPECT_EQ(midiPorts().status(), MidiStatus::Connected);
+    EXPECT_EQ(midiPorts().statusPort(), "Keys");
     // Chosen by name, the loop opens like any port.
-    ports().choose(MidiChoice::named("Midi Through Port-0"));
-    EXPECT_EQ(session->midiInput().ProductName(), "Midi Through Port-0");
+    midiPorts().choose(MidiChoice::named("Midi Through Port-0"));
+    EXPECT_EQ(midiInput().ProductName(), "Midi Through Port-0");
 }
 
 TEST_F(Ports, NoneLeavesOnlyTheProgramsOwnPortListening)
 {
     keyboards.setDevices({{"Keys"}});
     make();
-    EXPECT_EQ(keyboards.virtualPortName(), VirtualPortName);
-    EXPECT_EQ(ports().virtualPorts(), std::vector<std::string>{"Loopback"});
-    ports().choose(MidiChoice::none());
-    EXPECT_EQ(ports().status(), MidiStatus::NotListening);
-    EXPECT_EQ(session->midiInput().state(), midi::MidiInputState::Closed);
-    EXPECT_FALSE(ports().poll()) << "None stays none while the keyboard is there";
-    EXPECT_EQ(session->midiInput().state(), midi::MidiInputState::Closed);
+    EXPECT_EQ(keyboards.virtualPortName(), app::VirtualPortName);
+    EXPECT_EQ(midiPorts().virtualPorts(), std::vector<std::string>{"Loopback"});
+    midiPorts().choose(MidiChoice::none());
+    EXPECT_EQ(midiPorts().status(), MidiStatus::NotListening);
+    EXPECT_EQ(midiInput().state(), midi::MidiInputState::Closed);
+    EXPECT_FALSE(midiPorts().poll()) << "None stays none while the keyboard is there";
+    EXPECT_EQ(midiInput().state(), midi::MidiInputState::Closed);
 
     ASSERT_NO_FATAL_FAILURE(startNotes());
     ASSERT_TRUE(play(LoopbackMidiService::VirtualPort, {0x90, askedPitch(), 80}));
     EXPECT_EQ(answers(), 1);
     EXPECT_EQ(session->scores().currentScores()[1][0][1].rightTotal, 1);
-    ASSERT_EQ(ports().monitor().size(), 1u);
-    EXPECT_EQ(ports().monitor().back().port, "Tessaly Notes (Loopback)");
+    ASSERT_EQ(midiPorts().monitor().size(), 1u);
+    EXPECT_EQ(midiPorts().monitor().back().port, "Tessaly Notes (Loopback)");
 
     // The driver goes (a JACK server stopped): so does its port.
     keyboards.setVirtualPorts(false);
-    EXPECT_TRUE(ports().poll());
-    EXPECT_TRUE(ports().virtualPorts().empty());
+    EXPECT_TRUE(midiPorts().poll());
+    EXPECT_TRUE(midiPorts().virtualPorts().empty());
     EXPECT_EQ(keyboards.virtualPortName(), "");
     EXPECT_FALSE(keyboards.send(LoopbackMidiService::VirtualPort, {0x90, 60, 80}));
 }
@@ -329,16 +333,16 @@ TEST_F(Ports, AKeyboardHeldByAnotherProgramFailsAndIsTriedAgainLater)
     keyboards.setDevices({{"Keys"}});
     keyboards.setHeldElsewhere(0, true);
     make();
-    EXPECT_EQ(ports().status(), MidiStatus::Failed);
-    EXPECT_EQ(ports().statusPort(), "Keys");
-    EXPECT_FALSE(ports().errorText().empty());
+    EXPECT_EQ(midiPorts().status(), MidiStatus::Failed);
+    EXPECT_EQ(midiPorts().statusPort(), "Keys");
+    EXPECT_FALSE(midiPorts().errorText().empty());
     keyboards.setHeldElsewhere(0, false);
     int polls = 0;
-    while (ports().status() != MidiStatus::Connected && polls < 10) {
-        ports().poll();
+    while (midiPorts().status() != MidiStatus::Connected && polls < 10) {
+        midiPorts().poll();
         ++polls;
     }
-    EXPECT_EQ(ports().status(), MidiStatus::Connected);
+    EXPECT_EQ(midiPorts().status(), MidiStatus::Connected);
     EXPECT_GT(polls, 1) << "a failing port is not tried on every poll";
 }
 
@@ -350,10 +354,10 @@ TEST_F(Ports, TheMonitorKeepsTheNewestMessagesAndCountsThemAll)
         keyboards.send(0, {0x90, static_cast<std::uint8_t>(n % 128), 1});
     keyboards.flush(0);
     targets.drain();
-    EXPECT_EQ(ports().messageCount(), MidiPorts::MonitorLines + 20);
-    ASSERT_EQ(ports().monitor().size(), MidiPorts::MonitorLines);
-    EXPECT_EQ(ports().monitor().front().detail, midiNoteName(20));
-    EXPECT_EQ(ports().monitor().back().port, "Keys");
+    EXPECT_EQ(midiPorts().messageCount(), MidiPorts::MonitorLines + 20);
+    ASSERT_EQ(midiPorts().monitor().size(), MidiPorts::MonitorLines);
+    EXPECT_EQ(midiPorts().monitor().front().detail, midiNoteName(20));
+    EXPECT_EQ(midiPorts().monitor().back().port, "Keys");
 }
 
 TEST(MidiMonitor, DecodesEachKindOfMessage)

@@ -12,8 +12,7 @@ protected:
     void SetUp() override
     {
         TempFolder::SetUp();
-        session = std::make_unique<PracticeRun>(staff, progress, wait, messages, keyboard, targets,
-                                                folder);
+        openWith(keyboard);
         session->addListener(verdicts);
     }
     // Ticks until question `q` is asked.

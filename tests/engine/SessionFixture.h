@@ -2,6 +2,8 @@
 
 #include "ShippedSprites.h"
 #include "TempFolder.h"
+#include "app/MidiFeed.h"
+#include "app/MidiPorts.h"
 #include "engine/PracticeRun.h"
 #include "engine/testing/RunProbe.h"
 #include "platform/midi/LoopbackMidiService.h"
@@ -13,21 +15,37 @@ namespace engine {
 
 // A session as the main window makes it (layout 2, treble up to E6) on an
 // in-memory staff with the shipped sprites, a fake clock, recording labels,
-// a score file in a fresh folder and no MIDI device.
+// a score file in a fresh folder and no MIDI device; the MIDI ports feed it
+// as in the program.
 class SessionFixture : public testsupport::TempFolder {
 protected:
     void SetUp() override
     {
         TempFolder::SetUp();
         image.setOnChange([this] { ++repaints; });
-        session =
-            std::make_unique<PracticeRun>(staff, progress, wait, messages, midi, targets, folder);
+        openWith(midi);
     }
     void TearDown() override
     {
-        session.reset();
+        close();
         TempFolder::TearDown();
     }
+    // The run fed by the MIDI ports of `service`, as the window wires them.
+    void openWith(platform::midi::MidiInService& service)
+    {
+        close();
+        session = std::make_unique<PracticeRun>(staff, progress, wait, messages, folder);
+        ports = std::make_unique<app::MidiPorts>(service, targets);
+        feed = std::make_unique<app::MidiFeed>(*ports, *session);
+    }
+    void close()
+    {
+        feed.reset();
+        ports.reset();
+        session.reset();
+    }
+    // The chosen keyboard's input.
+    midi::MidiInput& midiInput() { return ports->deviceInput(); }
 
     // Prepares a run without starting it.
     void prepare(std::uint8_t kind, std::uint8_t clef = 0, std::int32_t key = 0,
@@ -78,6 +96,8 @@ protected:
     platform::midi::LoopbackMidiService midi;
     platform::testing::QueuedNotifyTargets targets;
     std::unique_ptr<PracticeRun> session;
+    std::unique_ptr<app::MidiPorts> ports;
+    std::unique_ptr<app::MidiFeed> feed;
     int repaints = 0;
 };
 

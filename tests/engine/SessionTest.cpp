@@ -12,7 +12,7 @@ TEST_F(Session, StartsIdle)
     EXPECT_EQ(s.askedQuestion(), -1);
     EXPECT_EQ(s.firstOnStaff(), -1);
     EXPECT_EQ(s.questionCount(), 250u);
-    EXPECT_FALSE(s.hasMidiDevice());
+    EXPECT_TRUE(ports->ports().empty());
     EXPECT_FALSE(s.running());
     EXPECT_EQ(wait.text(), "");
     session->clearStaff(); // nothing to clear
@@ -22,21 +22,21 @@ TEST_F(Session, StartsIdle)
 TEST_F(Session, ListsTheMidiDevicesAndOpensTheFirst)
 {
     platform::midi::LoopbackMidiService keyboards({{"Keys One"}, {"Keys Two"}});
-    PracticeRun s(staff, progress, wait, messages, keyboards, targets, folder);
-    EXPECT_TRUE(s.hasMidiDevice());
-    EXPECT_EQ(s.midiDevices(), (std::vector<std::string>{"Keys One", "Keys Two"}));
-    EXPECT_TRUE(s.midiOpen());
-    EXPECT_EQ(s.midiInput().state(), midi::MidiInputState::Open);
-    EXPECT_EQ(s.midiInput().DeviceID(), 0);
+    openWith(keyboards);
+    EXPECT_EQ(ports->ports(), (std::vector<std::string>{"Keys One", "Keys Two"}));
+    EXPECT_EQ(midiInput().state(), midi::MidiInputState::Open);
+    EXPECT_EQ(midiInput().DeviceID(), 0);
+    close(); // before the service goes
 }
 
 TEST_F(Session, AMidiDeviceThatWillNotOpenLeavesTheSessionWorking)
 {
     platform::midi::LoopbackMidiService keyboards({{"Keys One"}});
     keyboards.setHeldElsewhere(0, true);
-    PracticeRun s(staff, progress, wait, messages, keyboards, targets, folder);
-    EXPECT_EQ(s.midiInput().state(), midi::MidiInputState::Closed);
-    EXPECT_NE(s.midiInput().Error(), 0);
+    openWith(keyboards);
+    PracticeRun& s = *session;
+    EXPECT_EQ(midiInput().state(), midi::MidiInputState::Closed);
+    EXPECT_NE(midiInput().Error(), 0);
     s.prepareRun(practice::RunSettings{.kind = practice::ExerciseKind::MajorScales,
                                        .key = 0,
                                        .clef = practice::ClefSetting::Treble,
@@ -44,6 +44,7 @@ TEST_F(Session, AMidiDeviceThatWillNotOpenLeavesTheSessionWorking)
     s.enterFirstQuestion();
     s.advance();
     EXPECT_TRUE(s.running());
+    close(); // before the service goes
 }
 
 TEST_F(Session, AHundredNoteRunFromStartToEnd)
@@ -161,7 +162,7 @@ TEST_P(Speeds, FollowHowFarTheAskedQuestionHasDrifted)
     const SpeedCase& c = GetParam();
     gfx::Image32 wideImage;
     notation::Staff wideStaff{wideImage, testsupport::shippedSprites(), clock, 1, 2};
-    PracticeRun wideSession(wideStaff, progress, wait, messages, midi, targets, folder);
+    PracticeRun wideSession(wideStaff, progress, wait, messages, folder);
     PracticeRun& s = c.wide ? wideSession : *session;
     notation::Staff& st = c.wide ? wideStaff : staff;
 

@@ -6,6 +6,8 @@
 #include "JackMidiSender.h"
 #include "JackTest.h"
 #include "ShippedSprites.h"
+#include "app/MidiFeed.h"
+#include "app/MidiPorts.h"
 #include "engine/PracticeRun.h"
 #include "gfx/Image32.h"
 #include "platform/midi/RtMidiService.h"
@@ -26,6 +28,8 @@ namespace engine {
 namespace {
 
 using namespace std::chrono_literals;
+using app::MidiChoice;
+using app::MidiStatus;
 using tessaly::integration::JackMidiSender;
 
 class JackHotPlug : public tessaly::integration::JackTest {
@@ -38,10 +42,14 @@ protected:
         folder = std::filesystem::temp_directory_path() /
                  ("tessaly-JackHotPlug-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(folder);
-        session.emplace(staff, progress, wait, messages, service, targets, folder);
+        session.emplace(staff, progress, wait, messages, folder);
+        midiPorts.emplace(service, targets);
+        feed.emplace(*midiPorts, *session);
     }
     void TearDown() override
     {
+        feed.reset();
+        midiPorts.reset();
         session.reset();
         std::error_code ignored;
         if (!folder.empty())
@@ -50,7 +58,7 @@ protected:
 
     bool listed(const std::string& port) const
     {
-        const auto& ports = session->midi().ports();
+        const auto& ports = midiPorts->ports();
         return std::find(ports.begin(), ports.end(), port) != ports.end();
     }
 
@@ -58,7 +66,7 @@ protected:
     template <class Done> bool pollUntil(Done done)
     {
         return runUntil([&] {
-            session->midi().poll();
+            midiPorts->poll();
             return done();
         });
     }
@@ -126,27 +134,29 @@ protected:
             scoredPorts.insert(scoredPorts.begin(), q.port);
     }};
     std::optional<PracticeRun> session;
+    std::optional<app::MidiPorts> midiPorts;
+    std::optional<app::MidiFeed> feed;
 };
 
 TEST_F(JackHotPlug, TheRememberedKeyboardIsFollowedThroughUnplugAndReplugWhileARunGoesOn)
 {
     const std::string name = "tessaly-hotplug:out";
-    session->midi().choose(MidiChoice::named(name));
-    EXPECT_EQ(session->midi().status(), MidiStatus::Disconnected) << "not there yet";
+    midiPorts->choose(MidiChoice::named(name));
+    EXPECT_EQ(midiPorts->status(), MidiStatus::Disconnected) << "not there yet";
     ASSERT_NO_FATAL_FAILURE(startRun());
 
     // Plugged in after start: listed and opened without a click.
     auto keyboard = std::make_unique<JackMidiSender>("tessaly-hotplug");
-    ASSERT_TRUE(pollUntil([&] { return session->midi().status() == MidiStatus::Connected; }));
+    ASSERT_TRUE(pollUntil([&] { return midiPorts->status() == MidiStatus::Connected; }));
     EXPECT_TRUE(listed(name));
-    EXPECT_EQ(session->midiInput().ProductName(), name);
+    EXPECT_EQ(midiPorts->deviceInput().ProductName(), name);
     ASSERT_TRUE(keyboard->waitUntilConnected(10s));
     EXPECT_TRUE(playsTheAskedNote(*keyboard));
 
     // Pulled out: marked disconnected, and the run goes on.
     keyboard.reset();
-    ASSERT_TRUE(pollUntil([&] { return session->midi().status() == MidiStatus::Disconnected; }));
-    EXPECT_EQ(session->midi().statusPort(), name);
+    ASSERT_TRUE(pollUntil([&] { return midiPorts->status() == MidiStatus::Disconnected; }));
+    EXPECT_EQ(midiPorts->statusPort(), name);
     EXPECT_FALSE(listed(name));
     for (int t = 0; t < 20; ++t) {
         clock.advanceMs(session->tickInterval());
@@ -157,7 +167,7 @@ TEST_F(JackHotPlug, TheRememberedKeyboardIsFollowedThroughUnplugAndReplugWhileAR
 
     // Plugged in again: reconnected, and its notes are judged again.
     keyboard = std::make_unique<JackMidiSender>("tessaly-hotplug");
-    ASSERT_TRUE(pollUntil([&] { return session->midi().status() == MidiStatus::Connected; }));
+    ASSERT_TRUE(pollUntil([&] { return midiPorts->status() == MidiStatus::Connected; }));
     ASSERT_TRUE(keyboard->waitUntilConnected(10s));
     ASSERT_TRUE(runUntil([&] { return session->takesAnswers(); }) || session->takesAnswers());
     EXPECT_TRUE(playsTheAskedNote(*keyboard));
@@ -172,8 +182,8 @@ TEST_F(JackHotPlug, AKeyboardReplugBetweenTwoPollsIsConnectedAgain)
 {
     JackMidiSender keyboard("tessaly-replug");
     const std::string name = keyboard.portName();
-    session->midi().choose(MidiChoice::named(name));
-    ASSERT_TRUE(pollUntil([&] { return session->midi().status() == MidiStatus::Connected; }));
+    midiPorts->choose(MidiChoice::named(name));
+    ASSERT_TRUE(pollUntil([&] { return midiPorts->status() == MidiStatus::Connected; }));
     ASSERT_TRUE(keyboard.waitUntilConnected(10s));
     ASSERT_NO_FATAL_FAILURE(startRun());
 
@@ -188,11 +198,11 @@ TEST_F(JackHotPlug, AKeyboardReplugBetweenTwoPollsIsConnectedAgain)
         keyboard.replug(c.gap);
         ASSERT_FALSE(keyboard.connected()) << "JACK keeps no connection of a port that went";
         if (c.chooseAgain)
-            session->midi().choose(MidiChoice::named(name));
+            midiPorts->choose(MidiChoice::named(name));
         else
-            session->midi().poll();
+            midiPorts->poll();
         EXPECT_TRUE(listed(name));
-        EXPECT_EQ(session->midi().status(), MidiStatus::Connected);
+        EXPECT_EQ(midiPorts->status(), MidiStatus::Connected);
         EXPECT_TRUE(keyboard.waitUntilConnected(2s)) << "shown connected, yet not connected";
         ASSERT_NO_FATAL_FAILURE(nextQuestion());
         EXPECT_TRUE(playsTheAskedNote(keyboard));
@@ -208,11 +218,11 @@ TEST_F(JackHotPlug, AQuickReplugIsFollowedAtOnceWithoutWaitingForThePoll)
 {
     JackMidiSender keyboard("tessaly-quick");
     const std::string name = keyboard.portName();
-    session->midi().choose(MidiChoice::named(name));
-    ASSERT_TRUE(pollUntil([&] { return session->midi().status() == MidiStatus::Connected; }));
+    midiPorts->choose(MidiChoice::named(name));
+    ASSERT_TRUE(pollUntil([&] { return midiPorts->status() == MidiStatus::Connected; }));
     ASSERT_TRUE(keyboard.waitUntilConnected(10s));
     ASSERT_NO_FATAL_FAILURE(startRun());
-    const MidiPorts& ports = session->midi();
+    const app::MidiPorts& ports = *midiPorts;
 
     // From here on nothing polls: only JACK's notices move the row.
     for (const std::chrono::milliseconds gap : {50ms, 300ms}) {
@@ -247,13 +257,13 @@ TEST_F(JackHotPlug, AQuickReplugIsFollowedAtOnceWithoutWaitingForThePoll)
 TEST_F(JackHotPlug, AProgramOnTheKeyboardsPortIsNotTakenForTheKeyboard)
 {
     JackMidiSender keyboard("tessaly-piano");
-    session->midi().choose(MidiChoice::named(keyboard.portName()));
-    ASSERT_TRUE(pollUntil([&] { return session->midi().status() == MidiStatus::Connected; }));
+    midiPorts->choose(MidiChoice::named(keyboard.portName()));
+    ASSERT_TRUE(pollUntil([&] { return midiPorts->status() == MidiStatus::Connected; }));
     ASSERT_TRUE(keyboard.waitUntilConnected(10s));
     recordScoredPorts();
     ASSERT_NO_FATAL_FAILURE(startRun());
     EXPECT_TRUE(playsTheAskedNote(keyboard));
-    EXPECT_EQ(session->midi().lastPort(), "tessaly-piano:out");
+    EXPECT_EQ(midiPorts->lastPort(), "tessaly-piano:out");
 
     JackMidiSender other("tessaly-other");
     ASSERT_EQ(other.connectTo("^Tessaly Notes keyboard:in$"), 1);
@@ -262,8 +272,8 @@ TEST_F(JackHotPlug, AProgramOnTheKeyboardsPortIsNotTakenForTheKeyboard)
         SCOPED_TRACE(player->portName());
         ASSERT_NO_FATAL_FAILURE(nextQuestion());
         EXPECT_TRUE(playsTheAskedNote(*player));
-        EXPECT_EQ(session->midi().lastPort(), "Tessaly Notes keyboard");
-        EXPECT_EQ(session->midi().monitor().back().port, "Tessaly Notes keyboard");
+        EXPECT_EQ(midiPorts->lastPort(), "Tessaly Notes keyboard");
+        EXPECT_EQ(midiPorts->monitor().back().port, "Tessaly Notes keyboard");
     }
     EXPECT_EQ(scoredPorts,
               (std::vector<std::string>{"Tessaly Notes keyboard", "Tessaly Notes keyboard",
@@ -278,15 +288,15 @@ TEST_F(JackHotPlug, AProgramOnTheKeyboardsPortIsNotTakenForTheKeyboard)
 TEST_F(JackHotPlug, ThePatchbayShowsTheProgramsPortsByClearNames)
 {
     JackMidiSender keyboard("tessaly-names");
-    session->midi().choose(MidiChoice::named(keyboard.portName()));
-    ASSERT_TRUE(pollUntil([&] { return session->midi().status() == MidiStatus::Connected; }));
+    midiPorts->choose(MidiChoice::named(keyboard.portName()));
+    ASSERT_TRUE(pollUntil([&] { return midiPorts->status() == MidiStatus::Connected; }));
     ASSERT_TRUE(keyboard.waitUntilConnected(10s));
     EXPECT_EQ(keyboard.connections(), std::vector<std::string>{"Tessaly Notes keyboard:in"});
     EXPECT_EQ(keyboard.inputPorts("^Tessaly Notes"),
               (std::vector<std::string>{"Tessaly Notes keyboard:in", "Tessaly Notes:in"}));
-    EXPECT_EQ(session->midi().statusPort(), "tessaly-names:out");
+    EXPECT_EQ(midiPorts->statusPort(), "tessaly-names:out");
     // Inputs both: never in the MIDI row, so no remembered choice names them.
-    for (const std::string& port : session->midi().ports())
+    for (const std::string& port : midiPorts->ports())
         EXPECT_FALSE(port.starts_with("Tessaly Notes")) << port;
 }
 
@@ -294,12 +304,12 @@ TEST_F(JackHotPlug, WithNothingChosenTheFirstKeyboardToAppearIsOpened)
 {
     // Whatever the server already offers (another test's leftovers, a
     // sequencer) counts as a keyboard too; only a new one is watched here.
-    if (session->midi().status() == MidiStatus::Connected)
-        GTEST_SKIP() << "the server already offers a MIDI output: " << session->midi().statusPort();
-    EXPECT_EQ(session->midi().status(), MidiStatus::NoPorts);
+    if (midiPorts->status() == MidiStatus::Connected)
+        GTEST_SKIP() << "the server already offers a MIDI output: " << midiPorts->statusPort();
+    EXPECT_EQ(midiPorts->status(), MidiStatus::NoPorts);
     JackMidiSender keyboard("tessaly-first");
-    ASSERT_TRUE(pollUntil([&] { return session->midi().status() == MidiStatus::Connected; }));
-    EXPECT_EQ(session->midi().statusPort(), "tessaly-first:out");
+    ASSERT_TRUE(pollUntil([&] { return midiPorts->status() == MidiStatus::Connected; }));
+    EXPECT_EQ(midiPorts->statusPort(), "tessaly-first:out");
 }
 
 // A program playing into the program's own port is judged, and named in
@@ -308,26 +318,26 @@ TEST_F(JackHotPlug, WithNothingChosenTheFirstKeyboardToAppearIsOpened)
 // port's name is all that can be said.
 TEST_F(JackHotPlug, AProgramPlayingIntoTheProgramsOwnPortIsJudgedAndNamed)
 {
-    const auto own = session->midi().virtualPorts();
+    const auto own = midiPorts->virtualPorts();
     ASSERT_NE(std::find(own.begin(), own.end(), "JACK"), own.end())
         << "the program's own port is not open on JACK";
-    session->midi().choose(MidiChoice::none());
+    midiPorts->choose(MidiChoice::none());
     recordScoredPorts();
     ASSERT_NO_FATAL_FAILURE(startRun());
     JackMidiSender player("tessaly-player");
     ASSERT_GE(player.connectTo("^Tessaly Notes:in$"), 1);
     ASSERT_TRUE(player.waitUntilConnected(10s));
     EXPECT_TRUE(playsTheAskedNote(player));
-    ASSERT_FALSE(session->midi().monitor().empty());
-    EXPECT_EQ(session->midi().monitor().front().port, "tessaly-player:out");
-    EXPECT_EQ(session->midi().monitor().front().message, "Note on");
+    ASSERT_FALSE(midiPorts->monitor().empty());
+    EXPECT_EQ(midiPorts->monitor().front().port, "tessaly-player:out");
+    EXPECT_EQ(midiPorts->monitor().front().message, "Note on");
 
     JackMidiSender second("tessaly-second");
     ASSERT_GE(second.connectTo("^Tessaly Notes:in$"), 1);
     ASSERT_TRUE(second.waitUntilConnected(10s));
     ASSERT_NO_FATAL_FAILURE(nextQuestion());
     EXPECT_TRUE(playsTheAskedNote(second));
-    EXPECT_EQ(session->midi().monitor().back().port, "Tessaly Notes (JACK)");
+    EXPECT_EQ(midiPorts->monitor().back().port, "Tessaly Notes (JACK)");
     EXPECT_EQ(scoredPorts,
               (std::vector<std::string>{"Tessaly Notes (JACK)", "tessaly-player:out"}));
 }
@@ -342,8 +352,8 @@ TEST_F(JackHotPlug, AProgramOnTheProgramsOwnPortStaysConnectedWhileTheKeyboardCh
     JackMidiSender sequencer("tessaly-sequencer");
     ASSERT_GE(sequencer.connectTo("^Tessaly Notes:in$"), 1);
     ASSERT_TRUE(sequencer.waitUntilConnected(10s));
-    session->midi().choose(MidiChoice::named(keyboard.portName()));
-    ASSERT_TRUE(pollUntil([&] { return session->midi().status() == MidiStatus::Connected; }));
+    midiPorts->choose(MidiChoice::named(keyboard.portName()));
+    ASSERT_TRUE(pollUntil([&] { return midiPorts->status() == MidiStatus::Connected; }));
     ASSERT_TRUE(keyboard.waitUntilConnected(10s));
     ASSERT_NO_FATAL_FAILURE(startRun());
 
@@ -355,15 +365,15 @@ TEST_F(JackHotPlug, AProgramOnTheProgramsOwnPortStaysConnectedWhileTheKeyboardCh
         {"the keyboard pulled out and back",
          [&] {
              keyboard.replug(50ms);
-             session->midi().poll();
+             midiPorts->poll();
              ASSERT_TRUE(keyboard.waitUntilConnected(10s));
          }},
         {"another keyboard chosen",
          [&] {
-             session->midi().choose(MidiChoice::named(another.portName()));
+             midiPorts->choose(MidiChoice::named(another.portName()));
              ASSERT_TRUE(another.waitUntilConnected(10s));
          }},
-        {"none chosen", [&] { session->midi().choose(MidiChoice::none()); }},
+        {"none chosen", [&] { midiPorts->choose(MidiChoice::none()); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -371,7 +381,7 @@ TEST_F(JackHotPlug, AProgramOnTheProgramsOwnPortStaysConnectedWhileTheKeyboardCh
         EXPECT_EQ(sequencer.connections(), std::vector<std::string>{"Tessaly Notes:in"});
         ASSERT_NO_FATAL_FAILURE(nextQuestion());
         EXPECT_TRUE(playsTheAskedNote(sequencer));
-        EXPECT_EQ(session->midi().lastPort(), "tessaly-sequencer:out");
+        EXPECT_EQ(midiPorts->lastPort(), "tessaly-sequencer:out");
     }
 }
 

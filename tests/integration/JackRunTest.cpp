@@ -7,6 +7,8 @@
 #include "JackTest.h"
 #include "ShippedSprites.h"
 #include "TempFolder.h"
+#include "app/MidiFeed.h"
+#include "app/MidiPorts.h"
 #include "engine/PracticeRun.h"
 #include "gfx/Image32.h"
 #include "platform/midi/RtMidiService.h"
@@ -30,6 +32,8 @@ namespace engine {
 namespace {
 
 using namespace std::chrono_literals;
+using app::MidiChoice;
+using app::MidiStatus;
 using tessaly::integration::JackMidiSender;
 
 class JackRun : public tessaly::integration::JackTest {
@@ -51,12 +55,12 @@ protected:
     }
 
     // Opens the sender's port in the session, as choosing it would.
-    static void listenTo(PracticeRun& session, const std::string& portName)
+    static void listenTo(app::MidiPorts& ports, const std::string& portName)
     {
-        const auto& names = session.midiDevices();
+        const auto& names = ports.ports();
         const auto at = std::find(names.begin(), names.end(), portName);
         ASSERT_NE(at, names.end()) << portName << " is not listed";
-        midi::MidiInput& in = session.midiInput();
+        midi::MidiInput& in = ports.deviceInput();
         if (in.state() == midi::MidiInputState::Open && in.ProductName() == portName)
             return;
         in.stopInput();
@@ -83,8 +87,10 @@ TEST_F(JackRun, NoteOffsWithAReleaseVelocityFinishTheRunAndKeepItsBestTime)
     platform::testing::RecordingTextLabel progress;
     platform::testing::RecordingTextLabel wait;
     platform::testing::RecordingMessageBoxes messages;
-    PracticeRun session(staff, progress, wait, messages, service, targets, folder);
-    ASSERT_NO_FATAL_FAILURE(listenTo(session, keyboard.portName()));
+    PracticeRun session(staff, progress, wait, messages, folder);
+    app::MidiPorts ports(service, targets);
+    app::MidiFeed feed(ports, session);
+    ASSERT_NO_FATAL_FAILURE(listenTo(ports, keyboard.portName()));
     ASSERT_TRUE(keyboard.waitUntilConnected(10s));
 
     // The main window's run: 100 notes in C major on the treble staff.
@@ -161,11 +167,13 @@ TEST_F(JackRun, EveryQuestionIsAnsweredThoughTheKeysOverlapAndASenderDiesWithAKe
     platform::testing::RecordingTextLabel progress;
     platform::testing::RecordingTextLabel wait;
     platform::testing::RecordingMessageBoxes messages;
-    PracticeRun session(staff, progress, wait, messages, service, targets, folder);
-    session.midi().choose(MidiChoice::named(keyboard.portName()));
+    PracticeRun session(staff, progress, wait, messages, folder);
+    app::MidiPorts ports(service, targets);
+    app::MidiFeed feed(ports, session);
+    ports.choose(MidiChoice::named(keyboard.portName()));
     ASSERT_TRUE(runUntil([&] {
-        session.midi().poll();
-        return session.midi().status() == MidiStatus::Connected;
+        ports.poll();
+        return ports.status() == MidiStatus::Connected;
     }));
     ASSERT_TRUE(keyboard.waitUntilConnected(10s));
     auto ghost = std::make_unique<JackMidiSender>("tessaly-ghost");

@@ -7,9 +7,9 @@
 #include "shell/QtBitmap.h"
 #include "shell/WindowFit.h"
 
+#include "app/HistoryBridge.h"
 #include "platform/IniFile.h"
 #include "shell/ErrorTexts.h"
-#include "shell/HistoryBridge.h"
 #include "shell/WindowScale.h"
 
 #include <QComboBox>
@@ -353,7 +353,7 @@ TEST_F(WindowSize, ARefusedRestartLeavesTheSizeAsItWas)
 {
     fs::create_directory(folder / "history.sqlite");
     shell::MainWindow& w = open();
-    w.objects().history->record(historyRow(practice::ScoredQuestion{}));
+    w.objects().history->record(app::historyRow(practice::ScoredQuestion{}));
     ASSERT_FALSE(w.objects().history->flush());
     messages.queueAnswer(true);  // restart now
     messages.queueAnswer(false); // but keep the answers

@@ -109,6 +109,8 @@ protected:
     }
 
     engine::PracticeRun& sheet() { return *window->objects().sheetMusic; }
+    app::MidiPorts& midiPorts() { return *window->objects().midiPorts; }
+    midi::MidiInput& midiInput() { return midiPorts().deviceInput(); }
     std::string caption() const { return window->controls().startButton->text().toStdString(); }
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 

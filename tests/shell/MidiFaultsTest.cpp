@@ -129,8 +129,8 @@ protected:
         ASSERT_NE(window, nullptr);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(sheet().hasMidiDevice());
-        ASSERT_EQ(sheet().midiInput().state(), midi::MidiInputState::Open);
+        ASSERT_TRUE(!midiPorts().ports().empty());
+        ASSERT_EQ(midiInput().state(), midi::MidiInputState::Open);
     }
 
     // Closes and destroys the window, then shows that the keyboard's number
@@ -176,9 +176,10 @@ TEST_F(MidiFaults, AFloodOfNotesOverflowsTheRingWhileTheRunGoesOn)
     ASSERT_NO_FATAL_FAILURE(openWithKeyboard());
     shell::MainWindow& w = *window;
     std::uint64_t overflowsSeen = 0;
-    sheet().midiInput().setOnOverflow([&](midi::MidiInput& sender) {
+    midiInput().setOnOverflow([&](midi::MidiInput& sender) {
         ++overflowsSeen;
-        sheet().midiInputOverflowed(sender); // the session's own handling, counted on the way
+        window->objects().midiFeed->overflowed(
+            sender); // the feed's own handling, counted on the way
     });
     click(w.controls().startButton);
     ASSERT_TRUE(sheet().running());
@@ -228,7 +229,7 @@ TEST_F(MidiFaults, AFloodOfNotesOverflowsTheRingWhileTheRunGoesOn)
     EXPECT_EQ(stored + overflowed, sent);
     EXPECT_GT(overflowed, 0u);
     EXPECT_EQ(overflowsSeen, overflowed) << "each loss reaches OnOverflow on the GUI thread";
-    EXPECT_EQ(sheet().midiInput().pendingEvents(), 0u) << "the session took every stored event";
+    EXPECT_EQ(midiInput().pendingEvents(), 0u) << "the session took every stored event";
     EXPECT_EQ(sheet().keysHeld().count(), 0u) << "a release lost to the flood keeps no key held";
     if (rssAt2s && rssAt10s && !FreedMemoryIsHeldBack) {
         EXPECT_LT(*rssAt10s - *rssAt2s, RssGrowthLimitKb);
@@ -313,8 +314,8 @@ TEST_F(MidiFaults, AKeyboardUnpluggedWithASysexMessageWaitingDoesNotStopTheRun)
     EXPECT_EQ(counting.posted.data.load(), 3u);
     EXPECT_EQ(sheet().lastAnsweredQuestion(), 1);
     EXPECT_EQ(currentRecord().rightTotal, 1);
-    EXPECT_EQ(sheet().midiInput().pendingEvents(), 1u) << "the message waits for its buffer";
-    EXPECT_EQ(sheet().midiInput().Error(), platform::midi::MMSYSERR_NODRIVER);
+    EXPECT_EQ(midiInput().pendingEvents(), 1u) << "the message waits for its buffer";
+    EXPECT_EQ(midiInput().Error(), platform::midi::MMSYSERR_NODRIVER);
 
     EXPECT_EQ(playWholeRun(true), 99);
     EXPECT_EQ(caption(), "Start");

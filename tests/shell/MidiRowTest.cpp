@@ -55,7 +55,7 @@ TEST_F(MainWindowTest, TheMidiRowFollowsDevicesAndRemembersTheChoiceByName)
 
         // Chosen: listened to at once and written down by name.
         emit combo.activated(1);
-        EXPECT_EQ(sheet().midiInput().ProductName(), "Keys Two");
+        EXPECT_EQ(midiInput().ProductName(), "Keys Two");
         EXPECT_EQ(combo.currentText(), QStringLiteral("Keys Two"));
         EXPECT_NE(readText(folder / "vorlanta.ini").find("MidiInput=Keys Two"), std::string::npos);
 
@@ -89,14 +89,14 @@ TEST_F(MainWindowTest, TheMidiRowFollowsDevicesAndRemembersTheChoiceByName)
     // The next start: it is back, and first in the list now.
     midi.setDevices({{"Keys Two"}, {"Keys One"}});
     shell::MainWindow& again = open();
-    EXPECT_EQ(sheet().midiInput().ProductName(), "Keys Two");
-    EXPECT_EQ(sheet().midiInput().DeviceID(), 0);
+    EXPECT_EQ(midiInput().ProductName(), "Keys Two");
+    EXPECT_EQ(midiInput().DeviceID(), 0);
     EXPECT_EQ(again.controls().midiPanel->device->currentText(), QStringLiteral("Keys Two"));
 
     // None is remembered too.
     emit again.controls().midiPanel->device->activated(again.controls().midiPanel->device->count() -
                                                        1);
-    EXPECT_EQ(sheet().midiInput().state(), midi::MidiInputState::Closed);
+    EXPECT_EQ(midiInput().state(), midi::MidiInputState::Closed);
     EXPECT_EQ(again.controls().midiPanel->status->text(),
               QStringLiteral("Not listening to a keyboard"));
     EXPECT_NE(readText(folder / "vorlanta.ini").find("MidiInput=\n"), std::string::npos);
@@ -123,7 +123,7 @@ TEST_F(MainWindowTest, TheMonitorsBoxShowsOrHidesClockAndActiveSensingOnly)
     ASSERT_NE(w.midiMonitor(), nullptr);
     MidiMonitor& m = *w.midiMonitor();
     ASSERT_FALSE(m.realTime->isChecked());
-    const engine::MidiPorts& ports = sheet().midi();
+    const app::MidiPorts& ports = midiPorts();
 
     ASSERT_TRUE(midi.send(0, {0xF8, 0xFE, 0xF8}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ports.messageCount() == 3; }, 2000))
@@ -314,7 +314,7 @@ TEST(MidiMonitorFlood, LinesComeInBatchesTheNewestKeptAndTheSkippedCounted)
     const QSize size = monitor.size();
     constexpr int Flood = 15'000;
     const auto line = [](int n) {
-        engine::MidiMonitorLine l;
+        app::MidiMonitorLine l;
         l.timeMs = static_cast<std::uint32_t>(n);
         l.port = "Keys";
         l.channel = 1;
@@ -328,7 +328,7 @@ TEST(MidiMonitorFlood, LinesComeInBatchesTheNewestKeptAndTheSkippedCounted)
     EXPECT_LE(monitor.lines->document()->blockCount(), 1) << "laid out message by message";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.lines->toPlainText().isEmpty(); }, 2000));
     const QStringList shown = monitor.lines->toPlainText().split(QLatin1Char('\n'));
-    ASSERT_EQ(shown.size(), static_cast<qsizetype>(engine::MidiPorts::MonitorLines));
+    ASSERT_EQ(shown.size(), static_cast<qsizetype>(app::MidiPorts::MonitorLines));
     EXPECT_EQ(shown.back().toStdString(), line(Flood - 1).text());
     EXPECT_EQ(shown.front().toStdString(), line(Flood - 500).text());
     EXPECT_EQ(monitor.skippedCount(), static_cast<std::uint64_t>(Flood - 500));
@@ -348,7 +348,7 @@ TEST(MidiMonitorFlood, LinesComeInBatchesTheNewestKeptAndTheSkippedCounted)
         monitor.add(line(n));
     monitor.showWaiting();
     const QStringList after = monitor.lines->toPlainText().split(QLatin1Char('\n'));
-    ASSERT_EQ(after.size(), static_cast<qsizetype>(engine::MidiPorts::MonitorLines));
+    ASSERT_EQ(after.size(), static_cast<qsizetype>(app::MidiPorts::MonitorLines));
     EXPECT_EQ(after.front().toStdString(), line(Flood - 399).text());
     EXPECT_EQ(after[399].toStdString(), line(Flood).text());
     EXPECT_EQ(after.back().toStdString(), line(Flood + 100).text());

@@ -2,9 +2,7 @@
 #include "ShippedSprites.h"
 #include "TempFolder.h"
 #include "engine/testing/RunProbe.h"
-#include "platform/midi/LoopbackMidiService.h"
 #include "platform/testing/FakeClock.h"
-#include "platform/testing/QueuedNotifyTarget.h"
 #include "platform/testing/Recorders.h"
 
 #include <gtest/gtest.h>
@@ -81,8 +79,7 @@ protected:
     void SetUp() override
     {
         TempFolder::SetUp();
-        session = std::make_unique<engine::PracticeRun>(staff, progress, wait, messages, midi,
-                                                        targets, folder);
+        session = std::make_unique<engine::PracticeRun>(staff, progress, wait, messages, folder);
     }
     void TearDown() override
     {
@@ -119,8 +116,6 @@ protected:
     notation::Staff staff{staffImage, testsupport::shippedSprites(), clock, 2, 2};
     platform::testing::RecordingTextLabel progress, wait;
     platform::testing::RecordingMessageBoxes messages;
-    platform::midi::LoopbackMidiService midi;
-    platform::testing::QueuedNotifyTargets targets;
     std::unique_ptr<engine::PracticeRun> session;
     gfx::Image32 pianoImage;
     PianoPicture piano{pianoImage, testsupport::shippedSprites()};

@@ -18,9 +18,7 @@
 #include "notation/KeySignature.h"
 #include "notation/NoteItem.h"
 #include "notation/Staff.h"
-#include "platform/midi/LoopbackMidiService.h"
 #include "platform/testing/FakeClock.h"
-#include "platform/testing/QueuedNotifyTarget.h"
 #include "platform/testing/Recorders.h"
 #include "resources/SpritePack.h"
 #include "shell/QtBitmap.h"
@@ -292,9 +290,7 @@ QImage sessionPicture(const gfx::Bitmap32List& sprites, std::uint8_t kind, std::
     signature.show(staff, 2);
     platform::testing::RecordingTextLabel progress, wait;
     platform::testing::RecordingMessageBoxes messages;
-    platform::midi::LoopbackMidiService midi;
-    platform::testing::QueuedNotifyTargets targets;
-    engine::PracticeRun session(staff, progress, wait, messages, midi, targets, scratch);
+    engine::PracticeRun session(staff, progress, wait, messages, scratch);
     practice::KindFilter none;
     session.prepareRun(practice::RunSettings{.kind = static_cast<practice::ExerciseKind>(kind),
                                              .key = 2,

@@ -1,5 +1,7 @@
 #include "Soak.h"
 
+#include "app/MidiFeed.h"
+#include "app/MidiPorts.h"
 #include "engine/PracticeRun.h"
 #include "gfx/Image32.h"
 #include "notation/KeySignature.h"
@@ -435,8 +437,10 @@ public:
           keySignature_(staff_)
     {
         session_ = std::make_unique<engine::PracticeRun>(staff_, progress_, wait_, messages_,
-                                                         keyboard_, targets_, opts.scoreFolder);
-        if (session_->midiInput().state() != midi::MidiInputState::Open)
+                                                         opts.scoreFolder);
+        ports_ = std::make_unique<app::MidiPorts>(keyboard_, targets_);
+        feed_ = std::make_unique<app::MidiFeed>(*ports_, *session_);
+        if (ports_->deviceInput().state() != midi::MidiInputState::Open)
             throw SoakFailure("the session did not open the loopback keyboard");
         if (opts.onScored)
             session_->addListener(verdicts_);
@@ -715,12 +719,12 @@ private:
     }
 
     // The producer thread delivers, the callback posts, and the soak
-    // (standing in for the GUI thread) runs takeMidiInput.
+    // (standing in for the GUI thread) runs the MIDI feed.
     void deliver()
     {
         keyboard_.flush(0);
         targets_.drain();
-        if (s().midiInput().pendingEvents() != 0)
+        if (ports_->deviceInput().pendingEvents() != 0)
             throw SoakFailure("MIDI events were left waiting after the notification");
     }
 
@@ -1469,6 +1473,9 @@ private:
     practice::VerdictListener verdicts_{
         [this](const practice::ScoredQuestion& q) { opts_.onScored(q); }};
     std::unique_ptr<engine::PracticeRun> session_;
+    std::unique_ptr<app::MidiPorts> ports_;
+    // Declared after the run and the ports: stops before them.
+    std::unique_ptr<app::MidiFeed> feed_;
 
     // The run.
     int n_ = 0;

@@ -5,7 +5,7 @@ if(NOT TARGET tessaly_soak)
     ${CMAKE_CURRENT_LIST_DIR}/Soak.h ${CMAKE_CURRENT_LIST_DIR}/Soak.cpp)
   target_include_directories(tessaly_soak PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(tessaly_soak
-    PUBLIC tessaly_engine tessaly_gfx
+    PUBLIC tessaly_engine tessaly_app tessaly_gfx
     PRIVATE tessaly_notation tessaly_scores tessaly_midi_service
             tessaly_platform_testing tessaly_warnings)
 endif()

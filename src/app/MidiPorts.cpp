@@ -1,10 +1,10 @@
-#include "engine/MidiPorts.h"
+#include "app/MidiPorts.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
-namespace engine {
+namespace app {
 
 namespace pm = platform::midi;
 
@@ -503,4 +503,4 @@ void MidiPorts::record(const midi::MidiInput& sender, const midi::MidiEvent& eve
         onRecorded_(monitor_.back());
 }
 
-} // namespace engine
+} // namespace app

@@ -1,10 +1,10 @@
-#include "shell/HistoryBridge.h"
+#include "app/HistoryBridge.h"
 
 #include "history/WeakSpots.h"
 
 #include <string>
 
-namespace shell {
+namespace app {
 
 history::AnswerRow historyRow(const practice::ScoredQuestion& q)
 {
@@ -107,4 +107,4 @@ std::vector<std::int32_t> HistoryBridge::drillFor(const practice::RunSettings& r
                      static_cast<std::uint32_t>(now));
 }
 
-} // namespace shell
+} // namespace app

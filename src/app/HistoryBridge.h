@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace shell {
+namespace app {
 
 // A scored question as the practice history keeps it.
 history::AnswerRow historyRow(const practice::ScoredQuestion& q);
@@ -55,4 +55,4 @@ private:
     history::HistoryStore& store_;
 };
 
-} // namespace shell
+} // namespace app

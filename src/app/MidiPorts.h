@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace app {
 
 // The name of the program's own input port.
 inline constexpr const char* VirtualPortName = "Tessaly Notes";
@@ -218,4 +218,4 @@ private:
     std::string lastPort_;
 };
 
-} // namespace engine
+} // namespace app
