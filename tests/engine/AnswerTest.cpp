@@ -9,7 +9,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Answers played on a keyboard behind the Loopback service: every message
 // goes through the device's own thread, the callback, the ring, the
-// notification and takeMidiInput, as in the program.
+// notification and the MIDI feed, as in the program.
 class Answers : public SessionFixture {
 protected:
     void SetUp() override
