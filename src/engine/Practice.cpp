@@ -12,21 +12,10 @@ namespace engine {
 
 namespace {
 
-constexpr std::array<std::string_view, practice::ExerciseKindCount> ExerciseNames{
-    "Notes in C major",
-    "Notes in a key",
-    "Intervals",
-    "Chords",
-    "Intervals and chords mixed",
-    "Chord progressions",
-    "Major scales",
-    "Minor scales",
-    "Weak spots"};
 constexpr std::array<std::string_view, practice::ExerciseKindCount> ExerciseIds{
     "notes-in-c",   "notes-in-key", "intervals",    "chords",    "mixed",
     "progressions", "major-scales", "minor-scales", "weak-spots"};
 constexpr std::array<std::string_view, 3> StaffIds{"treble", "bass", "both"};
-constexpr std::array<std::string_view, 3> StaffNames{"Treble staff", "Bass staff", "Both staves"};
 constexpr std::array<std::string_view, 8> Numerals{"", "I", "II", "III", "IV", "V", "VI", "VII"};
 
 // Keys of the settings file.
@@ -105,21 +94,21 @@ bool PracticeChoice::usesOctaves() const
            kind == practice::ExerciseKind::MinorScales;
 }
 
-std::string PracticeChoice::nothingToAsk() const
+MissingChoice PracticeChoice::missingChoice() const
 {
     const bool intervalsTicked = anyKind(intervals, notation::IntervalKindCount);
     const bool chordsTicked = anyKind(chords, notation::ChordKindCount);
     if (kind == practice::ExerciseKind::Mixed && !intervalsTicked && !chordsTicked)
-        return "Tick at least one interval or chord.";
+        return MissingChoice::IntervalOrChord;
     if (kind == practice::ExerciseKind::Mixed && !intervalsTicked)
-        return "Tick at least one interval: mixed runs ask intervals too.";
+        return MissingChoice::IntervalForMixed;
     if (kind == practice::ExerciseKind::Mixed && !chordsTicked)
-        return "Tick at least one chord: mixed runs ask chords too.";
+        return MissingChoice::ChordForMixed;
     if (kind == practice::ExerciseKind::Intervals && !intervalsTicked)
-        return "Tick at least one interval.";
+        return MissingChoice::Interval;
     if (kind == practice::ExerciseKind::Chords && !chordsTicked)
-        return "Tick at least one chord.";
-    return "";
+        return MissingChoice::Chord;
+    return MissingChoice::None;
 }
 
 practice::RunSettings PracticeChoice::runSettings() const
@@ -137,11 +126,6 @@ practice::RunSettings PracticeChoice::runSettings() const
     if (usesOctaves())
         s.scaleVariant = scaleOctaves;
     return s;
-}
-
-std::string_view exerciseName(practice::ExerciseKind kind)
-{
-    return ExerciseNames.at(static_cast<std::size_t>(kind));
 }
 
 std::string_view exerciseId(practice::ExerciseKind kind)
@@ -193,11 +177,6 @@ std::string keyLabel(std::int32_t key, practice::ExerciseKind kind)
 std::string_view staffId(practice::ClefSetting clef)
 {
     return StaffIds.at(static_cast<std::size_t>(clef));
-}
-
-std::string_view staffName(practice::ClefSetting clef)
-{
-    return StaffNames.at(static_cast<std::size_t>(clef));
 }
 
 std::optional<practice::ClefSetting> staffFromId(std::string_view id)

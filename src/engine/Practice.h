@@ -15,6 +15,17 @@
 
 namespace engine {
 
+// What a choice lacks before a run can start: an interval or chord to ask,
+// where the exercise asks them.
+enum class MissingChoice {
+    None,
+    IntervalOrChord,  // mixed, with neither ticked
+    IntervalForMixed, // mixed, with no interval ticked
+    ChordForMixed,    // mixed, with no chord ticked
+    Interval,
+    Chord,
+};
+
 struct PracticeChoice {
     practice::ExerciseKind kind = practice::ExerciseKind::NotesInC;
     std::int32_t key = 0; // signature index 0..11
@@ -36,16 +47,15 @@ struct PracticeChoice {
     bool usesProgression() const { return kind == practice::ExerciseKind::Progression; }
     bool usesOctaves() const;
 
-    // Why nothing could be asked with this choice ("" when a run can start).
-    std::string nothingToAsk() const;
-    // The run it makes; valid whenever nothingToAsk() is "".
+    // What must be ticked before anything can be asked with this choice
+    // (None when a run can start).
+    MissingChoice missingChoice() const;
+    // The run it makes; valid whenever missingChoice() is None.
     practice::RunSettings runSettings() const;
 
     bool operator==(const PracticeChoice&) const = default;
 };
 
-// Names a player reads ("Notes in C major", "Chords").
-std::string_view exerciseName(practice::ExerciseKind kind);
 // Names the settings file and the command line use ("notes-in-c", "chords").
 std::string_view exerciseId(practice::ExerciseKind kind);
 std::optional<practice::ExerciseKind> exerciseFromId(std::string_view id);
@@ -64,9 +74,8 @@ std::optional<std::int32_t> keyFromId(std::string_view id);
 // "D Major", or for minor scales "D Major / B Minor".
 std::string keyLabel(std::int32_t key, practice::ExerciseKind kind);
 
-// "treble", "bass", "both"; and the names a player reads.
+// "treble", "bass", "both".
 std::string_view staffId(practice::ClefSetting clef);
-std::string_view staffName(practice::ClefSetting clef);
 std::optional<practice::ClefSetting> staffFromId(std::string_view id);
 
 // "I - IV - I - V - I" for progression 1..8.

@@ -11,6 +11,7 @@
 #include "shell/MidiMonitor.h"
 #include "shell/MidiPanel.h"
 #include "shell/PracticePanel.h"
+#include "shell/PracticeTexts.h"
 #include "shell/ProgramInfo.h"
 #include "shell/ProgressWindow.h"
 #include "shell/QtBitmap.h"
@@ -500,7 +501,7 @@ void MainWindow::startOrPause()
         return;
     }
 
-    if (!settings_->practice.nothingToAsk().empty())
+    if (settings_->practice.missingChoice() != engine::MissingChoice::None)
         return; // Start is disabled; a queued click finds nothing to ask
     sheet.clearStaff();
     enableIdleControls(false);
@@ -592,14 +593,14 @@ void MainWindow::showPractice()
     const QuestionText texts = questionTextOf(practice.kind);
     c.questionLabel->setText(texts.question);
     c.explanationLabel->setText(texts.explanation);
-    const std::string reason = practice.nothingToAsk();
-    c.startReasonLabel->setText(QString::fromStdString(reason));
+    const engine::MissingChoice missing = practice.missingChoice();
+    c.startReasonLabel->setText(missingChoiceText(missing));
     if (!objectsCreated_)
         return;
     engine::PracticeRun& sheet = *objects_.sheetMusic;
     if (sheet.running() || sheet.paused())
         return; // the captions and the staff belong to the run
-    c.startButton->setEnabled(reason.empty());
+    c.startButton->setEnabled(missing == engine::MissingChoice::None);
     objects_.keySignature->show(*objects_.musicalStaff, run.key);
     c.scoreLabel->setText(tr("%1%").arg(0));
     c.timeLabel->setText(tr("%1 sec.").arg(0));

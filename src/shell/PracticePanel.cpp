@@ -4,6 +4,7 @@
 #include "notation/IntervalItem.h"
 #include "notation/Staff.h"
 #include "shell/Controls.h"
+#include "shell/PracticeTexts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -83,7 +84,7 @@ void PracticePanel::build()
     makeLabel(this, tr("Exercise"), Margin, 12, FieldLeft - Margin, 16, font);
     exercise = makeCombo(this, "exercise", 8);
     for (const practice::ExerciseKind kind : engine::AllExercises)
-        exercise->addItem(text(engine::exerciseName(kind)));
+        exercise->addItem(exerciseName(kind));
     makeLabel(this, tr("Key"), Margin, 42, FieldLeft - Margin, 16, font);
     key = makeCombo(this, "key", 38);
     for (std::int32_t k = 0; k < notation::SignatureCount; ++k)
@@ -91,7 +92,7 @@ void PracticePanel::build()
     makeLabel(this, tr("Staff"), Margin, 72, FieldLeft - Margin, 16, font);
     staff = makeCombo(this, "staff", 68);
     for (int c = 0; c < 3; ++c)
-        staff->addItem(text(engine::staffName(static_cast<practice::ClefSetting>(c))));
+        staff->addItem(staffName(static_cast<practice::ClefSetting>(c)));
 
     intervalsTitle = makeLabel(this, tr("Intervals"), Margin, 102, 80, 16, font);
     intervals = makeList(this, "intervals", notation::IntervalNames, notation::IntervalKindCount);

@@ -1,5 +1,7 @@
 #include "shell/ProgressWindow.h"
 
+#include "shell/PracticeTexts.h"
+
 #include "engine/Practice.h"
 #include "notation/ChordItem.h"
 #include "notation/IntervalItem.h"
@@ -706,18 +708,13 @@ void ProgressWindow::refresh()
     const std::optional<practice::ExerciseKind> kind = engine::exerciseFromId(scope_.exercise);
     const std::optional<practice::ClefSetting> clef = engine::staffFromId(scope_.staff);
     const bool knownKey = scope_.key >= 0 && scope_.key < notation::SignatureCount;
-    QString title =
-        kind ? QString::fromUtf8(engine::exerciseName(*kind).data(),
-                                 static_cast<qsizetype>(engine::exerciseName(*kind).size()))
-             : QString::fromStdString(scope_.exercise);
+    QString title = kind ? exerciseName(*kind) : QString::fromStdString(scope_.exercise);
     if (knownKey)
         title += QStringLiteral(" \u2014 ") +
                  QString::fromStdString(engine::keyLabel(
                      scope_.key, kind.value_or(practice::ExerciseKind::NotesInKey)));
     title += QStringLiteral(" \u2014 ") +
-             (clef ? QString::fromUtf8(engine::staffName(*clef).data(),
-                                       static_cast<qsizetype>(engine::staffName(*clef).size()))
-                   : QString::fromStdString(scope_.staff));
+             (clef ? staffName(*clef) : QString::fromStdString(scope_.staff));
     scopeLabel->setText(title);
 
     streakLabel->setText(tr("Streak: %1 %2")

@@ -5,6 +5,7 @@
 #include "shell/Controls.h"
 #include "shell/ErrorTexts.h"
 #include "shell/MainWindow.h"
+#include "shell/PracticeTexts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -79,8 +80,7 @@ StatisticsWindow::StatisticsWindow(MainWindow& main, scores::ScoreStore& scoreSt
         c.keyChoice->addItem(QString()); // named by fill(), for the mode shown
     c.staffChoice = makeSelector(this, "staffChoice", tr("Staff"), 190);
     for (int clef = 0; clef < 3; ++clef)
-        c.staffChoice->addItem(
-            QString::fromUtf8(engine::staffName(static_cast<practice::ClefSetting>(clef)).data()));
+        c.staffChoice->addItem(staffName(static_cast<practice::ClefSetting>(clef)));
     c.tableChoice = makeSelector(this, "tableChoice", tr("Table"), 240);
     c.tableChoice->addItem(tr("Notes"));
     c.tableChoice->addItem(tr("Intervals"));

@@ -163,7 +163,7 @@ TEST(Practice, AChoiceThatLeavesNothingToAskSaysWhyAndEveryOtherMakesAValidRun)
         PracticeChoice c;
         c.kind = kind;
         c.key = 9;
-        EXPECT_EQ(c.nothingToAsk(), "") << exerciseId(kind);
+        EXPECT_EQ(c.missingChoice(), MissingChoice::None) << exerciseId(kind);
         if (kind == practice::ExerciseKind::WeakSpots) {
             // The drill's notes come from the practice history, which the
             // window reads; without them there is no run.
@@ -174,7 +174,7 @@ TEST(Practice, AChoiceThatLeavesNothingToAskSaysWhyAndEveryOtherMakesAValidRun)
         c.intervals.reset();
         c.chords.reset();
         const bool needsAList = c.usesIntervals() || c.usesChords();
-        EXPECT_EQ(c.nothingToAsk().empty(), !needsAList) << exerciseId(kind);
+        EXPECT_EQ(c.missingChoice() == MissingChoice::None, !needsAList) << exerciseId(kind);
         if (!needsAList) {
             EXPECT_NO_THROW(c.runSettings().validate()) << exerciseId(kind);
         }
@@ -182,7 +182,7 @@ TEST(Practice, AChoiceThatLeavesNothingToAskSaysWhyAndEveryOtherMakesAValidRun)
     PracticeChoice mixed;
     mixed.kind = practice::ExerciseKind::Mixed;
     mixed.chords.reset();
-    EXPECT_EQ(mixed.nothingToAsk(), "Tick at least one chord: mixed runs ask chords too.");
+    EXPECT_EQ(mixed.missingChoice(), MissingChoice::ChordForMixed);
     PracticeChoice notes;
     notes.key = 5;
     EXPECT_EQ(notes.runSettings().key, 0) << "notes in C major ask in C whatever the key";

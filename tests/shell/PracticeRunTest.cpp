@@ -249,6 +249,14 @@ TEST_F(MainWindowTest, NothingToAskDisablesStartWithItsReason)
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_FALSE(sheet().running());
     EXPECT_EQ(caption(), "Start");
+
+    // A mixed run asks chords too: with none ticked it says so.
+    w.controls().practicePanel->exercise->setCurrentIndex(
+        static_cast<int>(practice::ExerciseKind::Mixed));
+    click(w.controls().practicePanel->chordsNone);
+    EXPECT_FALSE(w.controls().startButton->isEnabled());
+    EXPECT_EQ(w.controls().startReasonLabel->text(),
+              QStringLiteral("Tick at least one chord: mixed runs ask chords too."));
 }
 
 TEST_F(MainWindowTest, TheChoiceIsRememberedAndTheStaffShowsItsKey)
