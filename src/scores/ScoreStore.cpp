@@ -1,8 +1,5 @@
 #include "scores/ScoreStore.h"
 
-#include "notation/ChordItem.h"
-#include "notation/IntervalItem.h"
-#include "notation/Staff.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 
@@ -16,13 +13,6 @@
 namespace scores {
 
 namespace {
-
-constexpr std::string_view CRLF = "\r\n";
-constexpr char TAB = '\t';
-// Only runs with at least 90% of their answers right set a best time (the
-// session sees to it); the text says so on a line of its own under the
-// figure, as the time box is too narrow to hold both on one line.
-constexpr std::string_view BestTimeRule = "(runs with at least 90% right)";
 
 // Every counter of a record in file order.
 template <class Record, class Visit> void forEachCounter(Record& r, Visit visit)
@@ -81,33 +71,6 @@ void checkRecordIndex(std::int32_t scoreMode, std::int32_t key, std::int32_t cle
         throw std::out_of_range("Score record out of range: mode " + std::to_string(scoreMode) +
                                 ", key " + std::to_string(key) + ", clef " +
                                 std::to_string(clefNo));
-}
-
-template <class Stats> std::int64_t askedSum(const Stats& stats)
-{
-    std::int64_t sum = 0;
-    for (const ItemStat& s : stats.items)
-        sum += s.asked;
-    return sum;
-}
-
-// "<name><tabs>: 75.00%\r\n" for every item asked at least once, under the
-// heading; the no-scores text when nothing was asked.
-template <class Stats, class Name>
-std::string statText(std::string_view heading, const Stats& stats, Name nameAndTabs)
-{
-    std::string text(heading);
-    text += CRLF;
-    if (askedSum(stats) <= 0)
-        return text + "No scores yet...";
-    text += CRLF;
-    for (int i = Stats::low; i <= Stats::high; ++i) {
-        const ItemStat& s = stats[i];
-        if (s.asked > 0)
-            text += nameAndTabs(i) + ": " +
-                    percentTwoDecimals(std::min(s.right, s.asked), s.asked) + std::string(CRLF);
-    }
-    return text;
 }
 
 } // namespace
@@ -388,53 +351,11 @@ void ScoreStore::setCurrentBestTime(std::int32_t scoreMode, std::int32_t key, st
     currentScores_[scoreMode][key][clefNo].bestTime = seconds;
 }
 
-void ScoreStore::noteStatInfo(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
-                              std::string& text) const
+const ScoreRecord& ScoreStore::storedRecord(std::int32_t scoreMode, std::int32_t key,
+                                            std::int32_t clefNo) const
 {
     checkRecordIndex(scoreMode, key, clefNo);
-    text = statText("NOTES", storedScores_[scoreMode][key][clefNo].noteStats,
-                    [&](int n) { return std::string(notation::noteNameIn(key, n)) + TAB; });
-}
-
-void ScoreStore::intervalStatInfo(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
-                                  std::string& text) const
-{
-    checkRecordIndex(scoreMode, key, clefNo);
-    text = statText("INTERVALS", storedScores_[scoreMode][key][clefNo].intervalStats, [](int i) {
-        return std::string(notation::IntervalNames[static_cast<std::size_t>(i)]) + TAB;
-    });
-}
-
-void ScoreStore::chordStatInfo(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
-                               std::string& text) const
-{
-    checkRecordIndex(scoreMode, key, clefNo);
-    text = statText("CHORDS", storedScores_[scoreMode][key][clefNo].chordStats, [](int j) {
-        const std::string_view name = notation::ChordNames[static_cast<std::size_t>(j)];
-        // Tabs that line the percentages up under each other.
-        const std::size_t tabs = name.size() <= 8 ? 3 : name.size() <= 17 ? 2 : 1;
-        return std::string(name) + std::string(tabs, TAB);
-    });
-}
-
-void ScoreStore::timescoreStatInfo(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
-                                   std::string& text) const
-{
-    checkRecordIndex(scoreMode, key, clefNo);
-    const ScoreRecord& s = storedScores_[scoreMode][key][clefNo];
-    const std::int64_t total = std::int64_t{s.rightTotal} + s.wrongTotal;
-    // A record read from a damaged file may have counters that add up to
-    // nothing; it has no percentage to show.
-    if ((s.rightTotal <= 0 && s.wrongTotal <= 0) || total <= 0) {
-        text = "Score and time: No scores yet...";
-        return;
-    }
-    // 9999, and 0 from an unreadable file, both mean no best time.
-    const bool noBestTime = s.bestTime <= 0 || s.bestTime >= NoBestTime;
-    text = std::string("Total") + TAB + TAB + ": " + percentTwoDecimals(s.rightTotal, total) +
-           std::string(CRLF) + "Best Time" + TAB + ": " +
-           (noBestTime ? std::string("none yet") : std::to_string(s.bestTime) + " sec.") +
-           std::string(CRLF) + std::string(BestTimeRule);
+    return storedScores_[scoreMode][key][clefNo];
 }
 
 void ScoreStore::resetNoteStats(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo)

@@ -143,15 +143,10 @@ public:
     void setCurrentBestTime(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
                             std::int32_t seconds);
 
-    // Statistics texts of a stored record (replacing `text`).
-    void noteStatInfo(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
-                      std::string& text) const;
-    void intervalStatInfo(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
-                          std::string& text) const;
-    void chordStatInfo(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
-                       std::string& text) const;
-    void timescoreStatInfo(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
-                           std::string& text) const;
+    // One record of the stored table, for the statistics window. Throws
+    // std::out_of_range for an index out of range, as above.
+    const ScoreRecord& storedRecord(std::int32_t scoreMode, std::int32_t key,
+                                    std::int32_t clefNo) const;
 
     // Clear parts of a stored record and save the stored table at once, so
     // that a restart keeps the reset. A failed save is thrown as in

@@ -46,8 +46,8 @@ QString missingChoiceText(engine::MissingChoice missing)
     using engine::MissingChoice;
     switch (missing) {
     case MissingChoice::IntervalOrChord:
-        return translated(QT_TRANSLATE_NOOP("shell::PracticeTexts",
-                                            "Tick at least one interval or chord."));
+        return translated(
+            QT_TRANSLATE_NOOP("shell::PracticeTexts", "Tick at least one interval or chord."));
     case MissingChoice::IntervalForMixed:
         return translated(QT_TRANSLATE_NOOP(
             "shell::PracticeTexts", "Tick at least one interval: mixed runs ask intervals too."));

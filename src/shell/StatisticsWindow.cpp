@@ -6,6 +6,7 @@
 #include "shell/ErrorTexts.h"
 #include "shell/MainWindow.h"
 #include "shell/PracticeTexts.h"
+#include "shell/StatisticsTexts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -49,11 +50,7 @@ QComboBox* makeSelector(QWidget* parent, const char* name, const QString& title,
     return combo;
 }
 
-QString boxText(std::string text)
-{
-    std::erase(text, '\r');
-    return QString::fromStdString(text);
-}
+QString boxText(QString text) { return text.remove(u'\r'); }
 
 } // namespace
 
@@ -102,23 +99,23 @@ std::int32_t StatisticsWindow::clefNo() const { return controls_.staffChoice->cu
 
 void StatisticsWindow::fillTimeScore()
 {
-    std::string text;
-    scoreStore_.timescoreStatInfo(mode(), key(), clefNo(), text);
-    controls_.timeScoreBox->setPlainText(boxText(std::move(text)));
+    const scores::ScoreRecord& record = scoreStore_.storedRecord(mode(), key(), clefNo());
+    controls_.timeScoreBox->setPlainText(boxText(timeScoreText(record)));
 }
 
 void StatisticsWindow::fillTable()
 {
-    std::string text;
+    const scores::ScoreRecord& record = scoreStore_.storedRecord(mode(), key(), clefNo());
+    QString text;
     switch (controls_.tableChoice->currentIndex()) {
     case Intervals:
-        scoreStore_.intervalStatInfo(mode(), key(), clefNo(), text);
+        text = intervalTableText(record);
         break;
     case Chords:
-        scoreStore_.chordStatInfo(mode(), key(), clefNo(), text);
+        text = chordTableText(record);
         break;
     default:
-        scoreStore_.noteStatInfo(mode(), key(), clefNo(), text);
+        text = noteTableText(record, key());
         break;
     }
     QPlainTextEdit& box = *controls_.tableBox;

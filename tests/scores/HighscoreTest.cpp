@@ -2,6 +2,7 @@
 #include "platform/Files.h"
 #include "platform/testing/Recorders.h"
 #include "scores/ScoreStore.h"
+#include "shell/StatisticsTexts.h"
 
 #include <algorithm>
 #include <ctime>
@@ -13,6 +14,24 @@ namespace scores {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The statistics window's texts of a stored record.
+std::string noteText(const ScoreStore& s, int mode, int key, int clef)
+{
+    return shell::noteTableText(s.storedRecord(mode, key, clef), key).toStdString();
+}
+std::string intervalText(const ScoreStore& s, int mode, int key, int clef)
+{
+    return shell::intervalTableText(s.storedRecord(mode, key, clef)).toStdString();
+}
+std::string chordText(const ScoreStore& s, int mode, int key, int clef)
+{
+    return shell::chordTableText(s.storedRecord(mode, key, clef)).toStdString();
+}
+std::string timeText(const ScoreStore& s, int mode, int key, int clef)
+{
+    return shell::timeScoreText(s.storedRecord(mode, key, clef)).toStdString();
+}
 
 class Highscore : public testsupport::TempFolder {
 protected:
@@ -143,7 +162,7 @@ TEST_F(Highscore, NoFileIsWrittenBeforeTheFirstRunEnds)
 {
     ScoreStore s = store();
     std::string text;
-    s.noteStatInfo(1, 0, 1, text);
+    text = noteText(s, 1, 0, 1);
     EXPECT_EQ(text, "NOTES\r\nNo scores yet...");
     answer(s, 0, true);
     EXPECT_FALSE(std::filesystem::exists(file()));
@@ -179,7 +198,7 @@ TEST_F(Highscore, RandomBytesOfTheRightSizeAreMovedAsideWithOneMessage)
     // Scoring starts afresh; the next save writes a new file beside the old one.
     EXPECT_EQ(encodeScores(s.storedScores()), encodeScores(ScoreTable{}));
     std::string statText;
-    s.timescoreStatInfo(1, 0, 1, statText);
+    statText = timeText(s, 1, 0, 1);
     EXPECT_EQ(statText, "Score and time: No scores yet...");
     answer(s, 0, true);
     s.updateHighScore();
@@ -256,12 +275,12 @@ TEST_F(Highscore, AFirstBuildFileWithUnevenCountsIsReadAsItIs)
     EXPECT_TRUE(movedAside().empty());
     EXPECT_EQ(encodeScores(s.storedScores()), encodeScores(t));
     std::string text;
-    s.chordStatInfo(2, 4, 3, text);
+    text = chordText(s, 2, 4, 3);
     // Never above 100 %, however the counts fell.
     EXPECT_NE(text.find(": 100.00%"), std::string::npos) << text;
     EXPECT_NE(text.find(": 33.33%"), std::string::npos) << text;
     EXPECT_EQ(text.find("200"), std::string::npos) << text;
-    s.noteStatInfo(1, 0, 1, text);
+    text = noteText(s, 1, 0, 1);
     EXPECT_NE(text.find(": 0.00%"), std::string::npos) << text;
 
     // A run folded in adds to them, and the file is still read silently.
@@ -608,7 +627,7 @@ TEST_F(Highscore, CountersAtTheTopOfTheirRangeStayThere)
     EXPECT_EQ(kept.chordStats[14].wrong, Max);
     EXPECT_EQ(kept.chordStats[14].asked, Max);
     std::string text;
-    reloaded.noteStatInfo(2, 7, 3, text);
+    text = noteText(reloaded, 2, 7, 3);
     EXPECT_NE(text.find("100.00%"), std::string::npos) << text;
 }
 
@@ -637,16 +656,16 @@ TEST_P(StatTexts, ReadCharacterForCharacter)
     std::string text = "previous content";
     switch (c.which) {
     case Text::Notes:
-        s.noteStatInfo(1, c.key, 3, text);
+        text = noteText(s, 1, c.key, 3);
         break;
     case Text::Intervals:
-        s.intervalStatInfo(1, c.key, 3, text);
+        text = intervalText(s, 1, c.key, 3);
         break;
     case Text::Chords:
-        s.chordStatInfo(1, c.key, 3, text);
+        text = chordText(s, 1, c.key, 3);
         break;
     case Text::Time:
-        s.timescoreStatInfo(1, c.key, 3, text);
+        text = timeText(s, 1, c.key, 3);
         break;
     }
     EXPECT_EQ(text, c.expected);
@@ -783,7 +802,7 @@ TEST_F(Highscore, ResetsAreSavedAtOnceAndSurviveARestart)
     EXPECT_EQ(s.storedScores()[1][4][3].noteStats[3].asked, 18); // another record
     EXPECT_EQ(s.currentScores()[1][4][2].noteStats[3].asked, 1);
     std::string text;
-    s.timescoreStatInfo(1, 4, 2, text);
+    text = timeText(s, 1, 4, 2);
     EXPECT_EQ(text, "Score and time: No scores yet...");
 
     // A restart sees the resets; the answer not yet folded is not saved by them.

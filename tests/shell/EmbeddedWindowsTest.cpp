@@ -3,6 +3,7 @@
 #include "shell/Controls.h"
 #include "shell/InfoWindow.h"
 #include "shell/ProgramInfo.h"
+#include "shell/StatisticsTexts.h"
 #include "shell/StatisticsWindow.h"
 #include "skin/SkinManager.h"
 
@@ -90,15 +91,15 @@ protected:
     }
     std::string storedTimeScore() const
     {
-        std::string text;
-        window->objects().sheetMusic->scores().timescoreStatInfo(1, 0, 1, text);
-        return withoutCr(text);
+        return withoutCr(
+            shell::timeScoreText(window->objects().sheetMusic->scores().storedRecord(1, 0, 1))
+                .toStdString());
     }
     std::string storedNoteStats() const
     {
-        std::string text;
-        window->objects().sheetMusic->scores().noteStatInfo(1, 0, 1, text);
-        return withoutCr(text);
+        return withoutCr(
+            shell::noteTableText(window->objects().sheetMusic->scores().storedRecord(1, 0, 1), 0)
+                .toStdString());
     }
 };
 

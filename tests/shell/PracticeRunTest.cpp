@@ -5,6 +5,7 @@
 
 #include "MainWindowFixture.h"
 #include "shell/PracticePanel.h"
+#include "shell/StatisticsTexts.h"
 #include "shell/StatisticsWindow.h"
 
 #include <QPlainTextEdit>
@@ -198,8 +199,8 @@ TEST_F(PracticeRun, StatisticsOpenOnThePracticeAndBrowseAndResetWhatTheyShow)
     EXPECT_EQ(stats.controls().staffChoice->currentIndex(), 1);
     EXPECT_EQ(stats.controls().tableChoice->currentText(), QStringLiteral("Chords"));
     EXPECT_EQ(stats.controls().keyTitle->text(), QStringLiteral("D Major"));
-    std::string chords;
-    sheet().scores().chordStatInfo(1, 2, 2, chords);
+    std::string chords =
+        shell::chordTableText(sheet().scores().storedRecord(1, 2, 2)).toStdString();
     std::erase(chords, '\r');
     EXPECT_EQ(stats.controls().tableBox->toPlainText().toStdString(), chords);
     EXPECT_EQ(stats.controls().tableBox->toPlainText().indexOf(QStringLiteral("No scores yet")),
