@@ -66,10 +66,9 @@ QString noteTableText(const scores::ScoreRecord& record, std::int32_t key)
 
 QString intervalTableText(const scores::ScoreRecord& record)
 {
-    return tableText(translated(QT_TRANSLATE_NOOP("shell::StatisticsTexts", "INTERVALS")),
-                     record.intervalStats, [](int i) {
-                         return fromView(music::IntervalNames[static_cast<std::size_t>(i)]) + Tab;
-                     });
+    return tableText(
+        translated(QT_TRANSLATE_NOOP("shell::StatisticsTexts", "INTERVALS")), record.intervalStats,
+        [](int i) { return fromView(music::IntervalNames[static_cast<std::size_t>(i)]) + Tab; });
 }
 
 QString chordTableText(const scores::ScoreRecord& record)
@@ -105,7 +104,8 @@ QString timeScoreText(const scores::ScoreRecord& record)
            QStringLiteral(": ") + percent(record.rightTotal, total) + CRLF +
            translated(QT_TRANSLATE_NOOP("shell::StatisticsTexts", "Best Time")) + Tab +
            QStringLiteral(": ") + bestTime + CRLF +
-           translated(QT_TRANSLATE_NOOP("shell::StatisticsTexts", "(runs with at least 90% right)"));
+           translated(
+               QT_TRANSLATE_NOOP("shell::StatisticsTexts", "(runs with at least 90% right)"));
 }
 
 } // namespace shell
