@@ -6,6 +6,7 @@
 #include "TempFolder.h"
 #include "platform/testing/Recorders.h"
 #include "scores/ScoreStore.h"
+#include "shell/StatisticsTexts.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -55,8 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::writeFile(file, bytes);
 
     platform::testing::RecordingTextLabel caption;
-    platform::testing::RecordingMessageBoxes messages;
-    scores::ScoreStore store(caption, messages, folder);
+    scores::ScoreStore store(caption, folder);
+    struct Notices final : scores::ScoreNotices {
+        std::size_t told = 0;
+        void tell(const scores::ScoreFileNotice&) override { ++told; }
+    } notices;
+    store.setNotices(&notices);
 
     const auto loaded = scores::encodeScores(store.storedScores());
     bool sound = size >= ScoreFileSize;
@@ -66,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sound = !scores::scoreTableFault(table).has_value();
     }
     if (!sound) {
-        check(messages.messages().size() == 1, "a damaged file loaded without one message");
+        check(notices.told == 1, "a damaged file loaded without one notice");
         check(!std::filesystem::exists(file), "a damaged file was left in place");
         check(loaded == emptyTableImage(), "a damaged file did not give a fresh table");
         // Kept whole beside; removed here so that the folder does not fill up.
@@ -83,19 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         check(kept, "a damaged file was not kept whole");
     } else {
-        check(messages.messages().empty(), "a whole file gave a message");
+        check(notices.told == 0, "a whole file gave a notice");
         check(std::equal(loaded.begin(), loaded.end(), bytes.begin()),
               "the table loaded is not the file");
     }
 
-    std::string text;
     for (int m = 1; m <= 2; ++m)
         for (int k = 0; k <= 11; ++k)
             for (int c = 1; c <= 3; ++c) {
-                store.noteStatInfo(m, k, c, text);
-                store.intervalStatInfo(m, k, c, text);
-                store.chordStatInfo(m, k, c, text);
-                store.timescoreStatInfo(m, k, c, text);
+                const scores::ScoreRecord& record = store.storedRecord(m, k, c);
+                (void)shell::noteTableText(record, k);
+                (void)shell::intervalTableText(record);
+                (void)shell::chordTableText(record);
+                (void)shell::timeScoreText(record);
             }
 
     // One answer into every record, of a kind taken from the file's bytes,

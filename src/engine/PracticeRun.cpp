@@ -85,7 +85,7 @@ PracticeRun::PracticeRun(notation::Staff& staff_, platform::TextLabel& progressL
                          platform::TextLabel& waitLabel_, platform::MessageBoxes& messages,
                          std::filesystem::path scoreFolder)
     : waitLabel(waitLabel_),
-      scoreStore(progressLabel, messages, std::move(scoreFolder)),
+      scoreStore(progressLabel, std::move(scoreFolder)),
       staff(staff_),
       messages_(messages)
 {

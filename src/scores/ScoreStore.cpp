@@ -105,14 +105,14 @@ void decodeScores(std::span<const std::uint8_t> bytes, ScoreTable& table)
     });
 }
 
-std::optional<std::string> scoreTableFault(const ScoreTable& table)
+std::optional<ScoreFileFault> scoreTableFault(const ScoreTable& table)
 {
-    std::optional<std::string> fault;
+    std::optional<ScoreFileFault> fault;
     forEachRecord(table, [&](const ScoreRecord& r) {
         if (fault)
             return;
         if (r.bestTime < 0 || r.bestTime > NoBestTime) {
-            fault = "a best time outside 0 to 9999 seconds";
+            fault = ScoreFileFault{.kind = ScoreFileFault::Kind::BestTimeOutOfRange};
             return;
         }
         bool negative = false;
@@ -122,9 +122,9 @@ std::optional<std::string> scoreTableFault(const ScoreTable& table)
             tooMany = tooMany || v > MaxCount;
         });
         if (negative)
-            fault = "a count below zero";
+            fault = ScoreFileFault{.kind = ScoreFileFault::Kind::CountBelowZero};
         else if (tooMany)
-            fault = "a count above " + std::to_string(MaxCount);
+            fault = ScoreFileFault{.kind = ScoreFileFault::Kind::CountAboveMax};
     });
     return fault;
 }
@@ -171,10 +171,9 @@ std::string percentTwoDecimals(std::int64_t right, std::int64_t total)
     return text;
 }
 
-ScoreStore::ScoreStore(platform::TextLabel& captionLabel_, platform::MessageBoxes& messages,
-                       std::filesystem::path folder, RenameFile rename)
+ScoreStore::ScoreStore(platform::TextLabel& captionLabel_, std::filesystem::path folder,
+                       RenameFile rename)
     : captionLabel(captionLabel_),
-      messages_(messages),
       path_(std::move(folder) / ScoreFileName),
       rename_(std::move(rename))
 {
@@ -206,37 +205,55 @@ void ScoreStore::loadScores()
     }
     if (got < ScoreFileSize) {
         setAsideDamagedFile(got == 0
-                                ? std::string("it is empty")
-                                : "it is " + std::to_string(got) + " bytes long instead of 36288");
+                                ? ScoreFileFault{.kind = ScoreFileFault::Kind::Empty}
+                                : ScoreFileFault{.kind = ScoreFileFault::Kind::Short, .size = got});
         return;
     }
     ScoreTable table;
     decodeScores(bytes, table);
-    if (const std::optional<std::string> fault = scoreTableFault(table)) {
-        setAsideDamagedFile("it holds " + *fault);
+    if (const std::optional<ScoreFileFault> fault = scoreTableFault(table)) {
+        setAsideDamagedFile(*fault);
         return;
     }
     storedScores_ = table;
 }
 
-void ScoreStore::setAsideDamagedFile(const std::string& why)
+void ScoreStore::setAsideDamagedFile(const ScoreFileFault& fault)
 {
     clearStoredScores();
-    std::string text = "Your score file " + std::string(ScoreFileName) + " is damaged (" + why +
-                       "), so your scores start afresh.\n\n";
+    ScoreFileNotice notice;
+    notice.kind = ScoreFileNotice::Kind::SetAside;
+    notice.file = path_;
+    notice.fault = fault;
     try {
-        const std::filesystem::path to = moveAside(path_, todayText(), rename_);
-        text += "The old file has been kept as:\n" + to.string();
+        notice.movedTo = moveAside(path_, todayText(), rename_);
     } catch (const std::filesystem::filesystem_error& e) {
         // Kept where it is rather than lost: no save replaces it until it
         // can be moved aside.
         damagedFileInPlace_ = true;
-        text += "It could not be moved aside (" + e.code().message() + ") and stays as it is:\n" +
-                path_.string() +
-                "\n\nYour new scores will not be saved over it. Each save tries again to move it "
-                "aside, and they are saved once that works.";
+        notice.kind = ScoreFileNotice::Kind::LeftInPlace;
+        notice.systemReason = e.code().message();
     }
-    messages_.showMessage(text);
+    tell(std::move(notice));
+}
+
+void ScoreStore::setNotices(ScoreNotices* notices)
+{
+    notices_ = notices;
+    if (notices_ == nullptr)
+        return;
+    std::vector<ScoreFileNotice> untold;
+    untold.swap(untold_);
+    for (const ScoreFileNotice& notice : untold)
+        notices_->tell(notice);
+}
+
+void ScoreStore::tell(ScoreFileNotice notice)
+{
+    if (notices_ != nullptr)
+        notices_->tell(notice);
+    else
+        untold_.push_back(std::move(notice));
 }
 
 void ScoreStore::saveScores()
@@ -251,8 +268,11 @@ void ScoreStore::saveScores()
                 throw platform::FileError("Cannot move aside the damaged file " + path_.string(),
                                           path_, e.code().message());
             }
-            messages_.showMessage("The damaged score file " + path_.string() +
-                                  " has now been moved aside and kept as:\n" + to.string());
+            ScoreFileNotice notice;
+            notice.kind = ScoreFileNotice::Kind::MovedAtLast;
+            notice.file = path_;
+            notice.movedTo = to;
+            tell(std::move(notice));
         }
         damagedFileInPlace_ = false; // moved, or gone by other hands
     }

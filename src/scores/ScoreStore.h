@@ -1,10 +1,10 @@
 #pragma once
 
 // The score store: the answers of the current run and the totals kept in
-// keyscore.dat, by exercise mode, key and clef; and the statistics texts
-// built from the kept totals.
+// keyscore.dat, by exercise mode, key and clef. The statistics window words
+// the kept totals; the store hands over the records and, for a damaged
+// file, what became of it.
 
-#include "platform/MessageBoxes.h"
 #include "platform/TextLabel.h"
 
 #include <array>
@@ -74,14 +74,50 @@ void decodeScores(std::span<const std::uint8_t> bytes, ScoreTable& table);
 // lifetime of practice, and folding stops there.
 constexpr std::int32_t MaxCount = 100'000'000;
 
-// What no version of this program writes into a score file, said for the
-// player ("a count below zero"), or nothing when the table is sound: a
-// negative counter, one above MaxCount, a best time outside 0..9999 (0 and
-// 9999 mean none). Uneven counts are read as they are: an item asked other
-// than right + wrong times (the first build counted a chord judged twice, or
-// a run left half way), totals that differ from the per-item counters (the
-// Statistics resets clear the one without the other).
-std::optional<std::string> scoreTableFault(const ScoreTable& table);
+// Why a score file was taken for damaged.
+struct ScoreFileFault {
+    enum class Kind {
+        Empty,
+        Short,              // `size` bytes instead of ScoreFileSize
+        BestTimeOutOfRange, // a best time outside 0..NoBestTime seconds
+        CountBelowZero,
+        CountAboveMax, // a count above MaxCount
+    };
+    Kind kind = Kind::Empty;
+    std::uint64_t size = 0;
+    bool operator==(const ScoreFileFault&) const = default;
+};
+
+// What the score store has to tell the player about its file; the window
+// words it.
+struct ScoreFileNotice {
+    enum class Kind {
+        SetAside,    // found damaged (`fault`), moved to `movedTo`; scores start afresh
+        LeftInPlace, // found damaged (`fault`), could not be moved (`systemReason`): it
+                     // stays at `file`, no save goes over it, each save tries again
+        MovedAtLast, // the damaged file left in place has now been moved to `movedTo`
+    };
+    Kind kind = Kind::SetAside;
+    std::filesystem::path file;
+    std::filesystem::path movedTo;
+    ScoreFileFault fault;
+    std::string systemReason; // the system's own words
+};
+
+// Hears the score store's notices.
+class ScoreNotices {
+public:
+    virtual ~ScoreNotices() = default;
+    virtual void tell(const ScoreFileNotice& notice) = 0;
+};
+
+// What no version of this program writes into a score file, or nothing
+// when the table is sound: a negative counter, one above MaxCount, a best
+// time outside 0..9999 (0 and 9999 mean none). Uneven counts are read as they are: an item asked
+// other than right + wrong times (the first build counted a chord judged twice, or a run left half
+// way), totals that differ from the per-item counters (the Statistics resets clear the one without
+// the other).
+std::optional<ScoreFileFault> scoreTableFault(const ScoreTable& table);
 
 // Renames a file and throws std::filesystem::filesystem_error when it
 // cannot; std::filesystem::rename unless a test stands in.
@@ -103,15 +139,21 @@ std::string percentTwoDecimals(std::int64_t right, std::int64_t total);
 
 class ScoreStore {
 public:
-    // Shows the run's percentage in `captionLabel` and what became of a
-    // damaged score file through `messages`; both must outlive the store.
-    // Reads `folder`/keyscore.dat (by default in the current working
+    // Shows the run's percentage in `captionLabel`, which must outlive the
+    // store, and tells what became of a damaged score file to its notices
+    // (setNotices). Reads `folder`/keyscore.dat (by default in the current working
     // directory). A file that is short or holds what no score file can
     // (scoreTableFault) is moved aside with moveAside, never deleted, and
     // scoring starts afresh; `rename` moves it (tests make it fail).
-    ScoreStore(platform::TextLabel& captionLabel, platform::MessageBoxes& messages,
-               std::filesystem::path folder = std::filesystem::current_path(),
-               RenameFile rename = {});
+    explicit ScoreStore(platform::TextLabel& captionLabel,
+                        std::filesystem::path folder = std::filesystem::current_path(),
+                        RenameFile rename = {});
+
+    // Who hears the store's notices from now on (nullptr: nobody). Notices
+    // given while nobody listened, such as a damaged file found when the
+    // store was made, are told at once, in order. `notices` must outlive
+    // the store or be replaced first.
+    void setNotices(ScoreNotices* notices);
 
     // One judged answer into the current table; refreshes the caption.
     // itemType 1 note (itemId pitch class 0..11), 2 interval (kind 1..15),
@@ -172,10 +214,13 @@ private:
 
     // The file could not be taken: it is moved aside (or left in place and
     // kept from being saved over) and the player is told, once.
-    void setAsideDamagedFile(const std::string& why);
+    void setAsideDamagedFile(const ScoreFileFault& fault);
+    // To the notices, or kept until someone listens.
+    void tell(ScoreFileNotice notice);
 
     platform::TextLabel& captionLabel;
-    platform::MessageBoxes& messages_;
+    ScoreNotices* notices_ = nullptr;
+    std::vector<ScoreFileNotice> untold_;
     std::filesystem::path path_;
     RenameFile rename_;
     ScoreTable storedScores_;

@@ -98,6 +98,61 @@ std::string scoreSaveErrorText(const std::exception& error)
         .toStdString();
 }
 
+namespace {
+
+QString faultText(const scores::ScoreFileFault& fault)
+{
+    using Kind = scores::ScoreFileFault::Kind;
+    switch (fault.kind) {
+    case Kind::Empty:
+        return QCoreApplication::translate("shell::ErrorTexts", "it is empty");
+    case Kind::Short:
+        return QCoreApplication::translate("shell::ErrorTexts", "it is %1 bytes long instead of %2")
+            .arg(fault.size)
+            .arg(scores::ScoreFileSize);
+    case Kind::BestTimeOutOfRange:
+        return QCoreApplication::translate("shell::ErrorTexts",
+                                           "it holds a best time outside 0 to %1 seconds")
+            .arg(scores::NoBestTime);
+    case Kind::CountBelowZero:
+        return QCoreApplication::translate("shell::ErrorTexts", "it holds a count below zero");
+    case Kind::CountAboveMax:
+        return QCoreApplication::translate("shell::ErrorTexts", "it holds a count above %1")
+            .arg(scores::MaxCount);
+    }
+    return {};
+}
+
+} // namespace
+
+std::string scoreFileNoticeText(const scores::ScoreFileNotice& notice)
+{
+    using Kind = scores::ScoreFileNotice::Kind;
+    if (notice.kind == Kind::MovedAtLast)
+        return QCoreApplication::translate(
+                   "shell::ErrorTexts",
+                   "The damaged score file %1 has now been moved aside and kept as:\n%2")
+            .arg(fromPath(notice.file), fromPath(notice.movedTo))
+            .toStdString();
+    QString text =
+        QCoreApplication::translate(
+            "shell::ErrorTexts", "Your score file %1 is damaged (%2), so your scores start afresh.")
+            .arg(fromPath(notice.file.filename()), faultText(notice.fault)) +
+        QStringLiteral("\n\n");
+    if (notice.kind == Kind::SetAside)
+        return (text + QCoreApplication::translate("shell::ErrorTexts",
+                                                   "The old file has been kept as:\n%1")
+                           .arg(fromPath(notice.movedTo)))
+            .toStdString();
+    return (text + QCoreApplication::translate(
+                       "shell::ErrorTexts",
+                       "It could not be moved aside (%1) and stays as it is:\n%2\n\nYour new "
+                       "scores will not be saved over it. Each save tries again to move it "
+                       "aside, and they are saved once that works.")
+                       .arg(QString::fromStdString(notice.systemReason), fromPath(notice.file)))
+        .toStdString();
+}
+
 std::string unwrittenAnswersText(std::size_t count)
 {
     const QString file = QString::fromUtf8(history::HistoryFileName.data(),

@@ -3,6 +3,9 @@
 // The texts that tell the player what went wrong with a file: the sprite
 // pack at start, the score file, the practice history at close, a setting.
 
+#include "platform/MessageBoxes.h"
+#include "scores/ScoreStore.h"
+
 #include <cstddef>
 #include <exception>
 #include <filesystem>
@@ -16,6 +19,25 @@ std::string errorWithReason(const std::exception& error);
 
 // The message for a score file that could not be written.
 std::string scoreSaveErrorText(const std::exception& error);
+
+// What became of a damaged score file, as the player reads it.
+std::string scoreFileNoticeText(const scores::ScoreFileNotice& notice);
+
+// The score store's notices, shown in message boxes.
+class ScoreNoticeBoxes final : public scores::ScoreNotices {
+public:
+    explicit ScoreNoticeBoxes(platform::MessageBoxes& boxes)
+        : boxes_(boxes)
+    {
+    }
+    void tell(const scores::ScoreFileNotice& notice) override
+    {
+        boxes_.showMessage(scoreFileNoticeText(notice));
+    }
+
+private:
+    platform::MessageBoxes& boxes_;
+};
 
 // The question asked at close while `count` answers wait for the practice
 // history.

@@ -237,6 +237,8 @@ void MainWindow::createObjects()
     made.keySignature->show(*made.musicalStaff, 0);
     made.sheetMusic = std::make_unique<engine::PracticeRun>(
         *made.musicalStaff, *scoreText_, *waitText_, messages(), services_.workFolder);
+    scoreNotices_ = std::make_unique<ScoreNoticeBoxes>(messages());
+    made.sheetMusic->scores().setNotices(scoreNotices_.get());
     made.midiPorts = std::make_unique<app::MidiPorts>(services_.midi, services_.notifyTargets);
     made.midiFeed = std::make_unique<app::MidiFeed>(*made.midiPorts, *made.sheetMusic);
     {

@@ -48,6 +48,7 @@ class MidiMonitor;
 class MidiPanel;
 class PracticePanel;
 class ProgressWindow;
+class ScoreNoticeBoxes;
 class StatisticsWindow;
 
 // What the window works with besides its own controls. Every reference must
@@ -246,6 +247,8 @@ private:
     std::unique_ptr<MidiRow> midiRow_;
     std::unique_ptr<platform::TextLabel> scoreText_;
     std::unique_ptr<platform::TextLabel> waitText_;
+    // What the score store tells, worded in message boxes; outlives the store.
+    std::unique_ptr<ScoreNoticeBoxes> scoreNotices_;
 
     // Declared before the objects that draw into them, so they outlive them.
     gfx::Image32 staffImage_;

@@ -62,8 +62,7 @@ std::int32_t whichTable(const fs::path& file)
 {
     std::signal(SIGPIPE, SIG_IGN);
     platform::testing::RecordingTextLabel label;
-    platform::testing::RecordingMessageBoxes messages;
-    scores::ScoreStore store(label, messages, folder);
+    scores::ScoreStore store(label, folder);
     bool told = false;
     for (;;) {
         store.updateCurrentScore(1, 0, 1, 1, 0, true);
@@ -157,8 +156,7 @@ TEST_F(SaveFaults, AFullDiskFailsTheScoreSaveAndKeepsTheOldFile)
     writeBytes(scoreFile(), old);
     const int status = withFileSizeLimit(4096, [&] {
         platform::testing::RecordingTextLabel label;
-        platform::testing::RecordingMessageBoxes messages;
-        scores::ScoreStore store(label, messages, folder);
+        scores::ScoreStore store(label, folder);
         store.updateCurrentScore(1, 0, 1, 1, 0, true);
         try {
             store.updateHighScore();

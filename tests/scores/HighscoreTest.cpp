@@ -2,6 +2,7 @@
 #include "platform/Files.h"
 #include "platform/testing/Recorders.h"
 #include "scores/ScoreStore.h"
+#include "shell/ErrorTexts.h"
 #include "shell/StatisticsTexts.h"
 
 #include <algorithm>
@@ -36,7 +37,13 @@ std::string timeText(const ScoreStore& s, int mode, int key, int clef)
 class Highscore : public testsupport::TempFolder {
 protected:
     std::filesystem::path file() const { return folder / "keyscore.dat"; }
-    ScoreStore store() { return ScoreStore(caption, messages, folder); }
+    // A store that tells its notices in the window's words.
+    ScoreStore store()
+    {
+        ScoreStore s(caption, folder);
+        s.setNotices(&notices);
+        return s;
+    }
 
     static std::int32_t counterAt(const Bytes& bytes, std::size_t offset)
     {
@@ -73,6 +80,7 @@ protected:
 
     platform::testing::RecordingTextLabel caption;
     platform::testing::RecordingMessageBoxes messages;
+    shell::ScoreNoticeBoxes notices{messages};
 };
 
 // --- The file ---------------------------------------------------------------------
@@ -216,14 +224,21 @@ TEST_F(Highscore, AShortFileIsMovedAsideNotDeleted)
         const Bytes bytes(size, 7);
         writeBytes(file(), bytes);
         platform::testing::RecordingMessageBoxes told;
-        ScoreStore s(caption, told, folder);
+        ScoreStore s(caption, folder);
+        shell::ScoreNoticeBoxes toldNotices(told);
+        s.setNotices(&toldNotices);
         const std::vector<std::filesystem::path> moved = movedAside();
         ASSERT_EQ(moved.size(), 1u);
         EXPECT_EQ(readBytes(moved[0]), bytes);
         EXPECT_FALSE(std::filesystem::exists(file()));
         ASSERT_EQ(told.messages().size(), 1u);
-        EXPECT_NE(told.messages()[0].find(moved[0].string()), std::string::npos)
-            << told.messages()[0];
+        EXPECT_EQ(told.messages()[0],
+                  "Your score file keyscore.dat is damaged (" +
+                      (size == 0
+                           ? std::string("it is empty")
+                           : "it is " + std::to_string(size) + " bytes long instead of 36288") +
+                      "), so your scores start afresh.\n\nThe old file has been kept as:\n" +
+                      moved[0].string());
         EXPECT_EQ(s.storedBestTime(1, 0, 1), 9999);
         s.updateHighScore();
         EXPECT_EQ(std::filesystem::file_size(file()), 36288u);
@@ -392,14 +407,14 @@ TEST_F(Highscore, ADamagedFileThatCannotBeMovedIsNeverSavedOver)
     const Bytes bytes(100, 9);
     writeBytes(file(), bytes);
     bool renameFails = true;
-    ScoreStore s(caption, messages, folder,
-                 [&](const std::filesystem::path& from, const std::filesystem::path& to) {
-                     if (renameFails)
-                         throw std::filesystem::filesystem_error(
-                             "rename", from, to,
-                             std::make_error_code(std::errc::permission_denied));
-                     std::filesystem::rename(from, to);
-                 });
+    ScoreStore s(
+        caption, folder, [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+            if (renameFails)
+                throw std::filesystem::filesystem_error(
+                    "rename", from, to, std::make_error_code(std::errc::permission_denied));
+            std::filesystem::rename(from, to);
+        });
+    s.setNotices(&notices);
     ASSERT_EQ(messages.messages().size(), 1u);
     const std::string& text = messages.messages()[0];
     EXPECT_NE(text.find(file().string()), std::string::npos) << text;

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 #include "platform/Files.h"
 #include "shell/Controls.h"
+#include "shell/ErrorTexts.h"
 #include "shell/InfoWindow.h"
 #include "shell/ProgramInfo.h"
 #include "shell/StatisticsTexts.h"
@@ -183,7 +184,9 @@ TEST_F(Statistics, AConfirmedResetSurvivesARestart)
     click(again.statisticsWindow()->controls().resetTableButton);
     window.reset();
     platform::testing::RecordingTextLabel label;
-    const scores::ScoreStore store(label, messages, folder);
+    scores::ScoreStore store(label, folder);
+    shell::ScoreNoticeBoxes notices(messages);
+    store.setNotices(&notices);
     const scores::ScoreRecord& r = store.storedScores()[1][0][1];
     EXPECT_EQ(r.noteStats[0].asked, 0);
     EXPECT_EQ(r.noteStats[4].asked, 0);

@@ -469,6 +469,23 @@ TEST_F(MainWindowTest, ARunWhoseScoresCannotBeSavedStillKeepsItsAnswersInTheHist
     EXPECT_EQ(w.objects().history->answers().size(), 100u);
 }
 
+TEST_F(MainWindowTest, ADamagedScoreFileIsToldAtStartAndMovedAside)
+{
+    scores::ScoreTable table;
+    table[1][0][1].wrongTotal = -1; // no version writes a count below zero
+    writeBytes(folder / "keyscore.dat", scores::encodeScores(table));
+    open();
+    ASSERT_EQ(messages.messages().size(), 1u);
+    const std::string& text = messages.messages().front();
+    EXPECT_EQ(text.rfind("Your score file keyscore.dat is damaged (it holds a count below zero), "
+                         "so your scores start afresh.\n\nThe old file has been kept as:\n",
+                         0),
+              0u)
+        << text;
+    EXPECT_FALSE(fs::exists(folder / "keyscore.dat"));
+    EXPECT_EQ(sheet().scores().storedScores()[1][0][1].wrongTotal, 0);
+}
+
 // --- Piano ---------------------------------------------------------------------------
 
 TEST_F(MainWindowTest, APressOnThePictureHighlightsTheKeyUntilTheRelease)

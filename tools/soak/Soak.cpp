@@ -73,6 +73,12 @@ using platform::testing::CurrentTextLabel;
 using platform::testing::SteppingClock;
 
 // Keeps the first message shown; a question is answered No.
+// Whether the score store found its file damaged.
+struct DamageNotice final : scores::ScoreNotices {
+    bool told = false;
+    void tell(const scores::ScoreFileNotice&) override { told = true; }
+};
+
 class FirstMessage final : public platform::MessageBoxes {
 public:
     void showMessage(const std::string& text) override
@@ -1433,10 +1439,11 @@ private:
 
         // What the file holds is what the store holds.
         CurrentTextLabel caption;
-        FirstMessage messages;
-        const scores::ScoreStore reloaded(caption, messages, opts_.scoreFolder);
-        if (!messages.first().empty())
-            throw SoakFailure("reading keyscore.dat back: " + messages.first());
+        scores::ScoreStore reloaded(caption, opts_.scoreFolder);
+        DamageNotice damage;
+        reloaded.setNotices(&damage);
+        if (damage.told)
+            throw SoakFailure("reading keyscore.dat back found it damaged");
         if (scores::encodeScores(reloaded.storedScores()) != scores::encodeScores(after))
             throw SoakFailure("keyscore.dat read back differs from the stored table");
     }
