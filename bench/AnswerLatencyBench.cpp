@@ -38,7 +38,7 @@ struct ScaleRun {
         : folder(std::filesystem::temp_directory_path() / name)
     {
         std::filesystem::create_directories(folder);
-        session = std::make_unique<engine::PracticeRun>(staff, progress, wait, messages, folder);
+        session = std::make_unique<engine::PracticeRun>(staff, progress, messages, folder);
         ports = std::make_unique<app::MidiPorts>(keyboard, targets);
         feed = std::make_unique<app::MidiFeed>(*ports, *session);
         session->prepareRun(practice::RunSettings{.kind = practice::ExerciseKind::MajorScales,
@@ -67,7 +67,7 @@ struct ScaleRun {
     platform::testing::FakeClock clock;
     gfx::Image32 image;
     notation::Staff staff{image, pack().imgVorlanta, clock, 2, 2};
-    platform::testing::RecordingTextLabel progress, wait;
+    platform::testing::RecordingTextLabel progress;
     platform::testing::RecordingMessageBoxes messages;
     platform::midi::LoopbackMidiService keyboard{{{"Keys"}}};
     platform::qt::QtNotifyTargets targets;

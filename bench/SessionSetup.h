@@ -45,9 +45,9 @@ struct SessionSetup {
     platform::testing::SteppingClock clock;
     gfx::Image32 image;
     notation::Staff staff;
-    platform::testing::CurrentTextLabel progress, wait;
+    platform::testing::CurrentTextLabel progress;
     platform::testing::RecordingMessageBoxes messages;
-    engine::PracticeRun session{staff, progress, wait, messages, folder};
+    engine::PracticeRun session{staff, progress, messages, folder};
 };
 
 inline practice::KindFilter allKinds(int high)

@@ -82,14 +82,11 @@ float VoiceSlot::left(float none) const
 }
 
 PracticeRun::PracticeRun(notation::Staff& staff_, platform::TextLabel& progressLabel,
-                         platform::TextLabel& waitLabel_, platform::MessageBoxes& messages,
-                         std::filesystem::path scoreFolder)
-    : waitLabel(waitLabel_),
-      scoreStore(progressLabel, std::move(scoreFolder)),
+                         platform::MessageBoxes& messages, std::filesystem::path scoreFolder)
+    : scoreStore(progressLabel, std::move(scoreFolder)),
       staff(staff_),
       messages_(messages)
 {
-    waitLabel.setText("");
     running_ = false;
     paused_ = false;
     forgetKeys();
@@ -186,8 +183,6 @@ void PracticeRun::prepareRun(const practice::RunSettings& settings)
     if (exerciseKind == practice::ExerciseKind::Progression)
         createDegreeLabels();
     createPointerMarks();
-    waitLabel.setText("");
-    waitLabel.repaintNow();
     listeners_.announce(&practice::RunListener::runPrepared, settings, itemCount);
 }
 
@@ -562,7 +557,6 @@ void PracticeRun::clearStaff()
 
 void PracticeRun::resetRun()
 {
-    waitLabel.setText("");
     running_ = paused_ = finished_ = false;
     timeStopped_ = false;
     forgetKeys();

@@ -92,12 +92,13 @@ struct MarkSlot {
 
 class PracticeRun {
 public:
-    // The staff, the label the score store writes the run's percentage into
-    // and the generation-progress label must outlive the run, as must the
-    // message boxes. The score file is read from `scoreFolder`. The run
-    // owns no device: MIDI comes in through takeMidiEvent (app::MidiFeed).
+    // The staff and the label the score store writes the run's percentage
+    // into must outlive the run, as must the message boxes. The score file
+    // is read from `scoreFolder`. The run owns no device: MIDI comes in
+    // through takeMidiEvent (app::MidiFeed). How far preparing has come is
+    // announced to the listeners (runPreparing).
     PracticeRun(notation::Staff& staff, platform::TextLabel& progressLabel,
-                platform::TextLabel& waitLabel, platform::MessageBoxes& messages,
+                platform::MessageBoxes& messages,
                 std::filesystem::path scoreFolder = std::filesystem::current_path());
     ~PracticeRun();
     PracticeRun(const PracticeRun&) = delete;
@@ -309,7 +310,6 @@ private:
     std::int32_t progressionDegree(std::int32_t i) const;
 
     // --- State --------------------------------------------------------------------
-    platform::TextLabel& waitLabel;
     scores::ScoreStore scoreStore;
     notation::Staff& staff;
     // The keys down now, by pitch; when each went down, what played it,

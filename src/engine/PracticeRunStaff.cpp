@@ -21,16 +21,15 @@ int keysNeededFor(int chordKind) { return chordKind >= 7 ? 4 : 3; }
 
 void PracticeRun::reportProgress(std::int32_t i)
 {
-    // Preparing takes well under a frame; the label speaks only when it
-    // ever takes long enough for a player to wonder.
+    // Preparing takes well under a frame; it is told only when it ever
+    // takes long enough for a player to wonder.
     constexpr std::int64_t DayMs = 86'400'000;
     const std::int64_t elapsed = (staff.clock().timeOfDayMs() - preparingSinceMs_ + DayMs) % DayMs;
     if (elapsed < 100)
         return;
     // Nearest whole percent, halves up.
     const auto percent = (200 * static_cast<std::int64_t>(i) + itemCount) / (2 * itemCount);
-    waitLabel.setText(std::to_string(percent) + "%");
-    waitLabel.repaintNow();
+    listeners_.announce(&practice::RunListener::runPreparing, static_cast<std::int32_t>(percent));
 }
 
 void PracticeRun::storeNote(int voice, int i, int staffClef, int pitch, bool inKeyOnly)

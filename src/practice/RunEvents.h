@@ -23,6 +23,10 @@ enum class RunEnd : std::uint8_t {
 
 class RunListener {
 public:
+    // Preparing a run takes long enough to tell: `percent` of its questions
+    // are ready. Told at most once per question, only after the first
+    // tenth of a second.
+    virtual void runPreparing(std::int32_t /*percent*/) {}
     // The questions are generated and wait, hidden.
     virtual void runPrepared(const RunSettings& /*settings*/, std::uint32_t /*questionCount*/) {}
     virtual void runStarted() {}

@@ -12,6 +12,7 @@
 #include "shell/MidiPanel.h"
 #include "shell/PracticePanel.h"
 #include "shell/PracticeTexts.h"
+#include "shell/PreparingCaption.h"
 #include "shell/ProgramInfo.h"
 #include "shell/ProgressWindow.h"
 #include "shell/QtBitmap.h"
@@ -235,8 +236,8 @@ void MainWindow::createObjects()
                                                           services_.clock, 2, 2);
     made.keySignature = std::make_unique<notation::KeySignature>(*made.musicalStaff);
     made.keySignature->show(*made.musicalStaff, 0);
-    made.sheetMusic = std::make_unique<engine::PracticeRun>(
-        *made.musicalStaff, *scoreText_, *waitText_, messages(), services_.workFolder);
+    made.sheetMusic = std::make_unique<engine::PracticeRun>(*made.musicalStaff, *scoreText_,
+                                                            messages(), services_.workFolder);
     scoreNotices_ = std::make_unique<ScoreNoticeBoxes>(messages());
     made.sheetMusic->scores().setNotices(scoreNotices_.get());
     made.midiPorts = std::make_unique<app::MidiPorts>(services_.midi, services_.notifyTargets);
@@ -259,6 +260,7 @@ void MainWindow::createObjects()
         services_.workFolder / history::HistoryFileName, messages(),
         platform::isoDate(services_.clock.now()));
     historyBridge_ = std::make_unique<app::HistoryBridge>(*objects_.sheetMusic, *objects_.history);
+    preparingCaption_ = std::make_unique<PreparingCaption>(*objects_.sheetMusic, *waitText_);
     objects_.sheetMusic->keyboard().addListener(*piano_);
     objectsCreated_ = true;
 

@@ -47,6 +47,7 @@ class InfoWindow;
 class MidiMonitor;
 class MidiPanel;
 class PracticePanel;
+class PreparingCaption;
 class ProgressWindow;
 class ScoreNoticeBoxes;
 class StatisticsWindow;
@@ -254,8 +255,9 @@ private:
     gfx::Image32 staffImage_;
     gfx::Image32 pianoImage_;
     ProgramObjects objects_;
-    std::unique_ptr<PianoPicture> piano_;               // with the objects
-    std::unique_ptr<app::HistoryBridge> historyBridge_; // with the objects
+    std::unique_ptr<PianoPicture> piano_;                // with the objects
+    std::unique_ptr<app::HistoryBridge> historyBridge_;  // with the objects
+    std::unique_ptr<PreparingCaption> preparingCaption_; // with the objects
     bool objectsCreated_ = false;
 
     bool restartAsked_ = false;

@@ -29,26 +29,37 @@ protected:
     int pitchAt(int voice, int i) const { return item(voice, i).note()->getPitch(); }
 };
 
-TEST_F(Generation, TheWaitLabelSpeaksOnlyWhenPreparingTakesLong)
-{
-    prepare(1, 2, 3);
-    for (const std::string& text : wait.history())
-        EXPECT_EQ(text, "") << "a quick run shows no progress";
+// What a run tells of its preparing: the percentages, then -1 for ready.
+class PreparingHeard final : public practice::RunListener {
+public:
+    void runPreparing(std::int32_t percent) override { heard.push_back(percent); }
+    void runPrepared(const practice::RunSettings&, std::uint32_t) override { heard.push_back(-1); }
+    std::vector<std::int32_t> heard;
+};
 
-    // Every reading of the time 5 ms later: the label starts once 100 ms
-    // have passed, counts up to 100% and is cleared when the run is ready.
+TEST_F(Generation, PreparingIsToldOnlyWhenItTakesLong)
+{
+    PreparingHeard quick;
+    session->addListener(quick);
+    prepare(1, 2, 3);
+    EXPECT_EQ(quick.heard, std::vector<std::int32_t>{-1}) << "a quick run tells no progress";
+    session->removeListener(quick);
+
+    // Every reading of the time 5 ms later: the telling starts once 100 ms
+    // have passed, counts up to 100% and ends with the run ready.
     SlowClock slow(5);
     gfx::Image32 slowImage;
     notation::Staff slowStaff{slowImage, testsupport::shippedSprites(), slow, 2, 2};
-    platform::testing::RecordingTextLabel slowWait;
-    PracticeRun s(slowStaff, progress, slowWait, messages, folder);
+    PracticeRun s(slowStaff, progress, messages, folder);
+    PreparingHeard heard;
+    s.addListener(heard);
     s.prepareRun(practice::RunSettings{.kind = practice::ExerciseKind::NotesInKey, .key = 3});
-    const auto& history = slowWait.history();
+    const std::vector<std::int32_t>& history = heard.heard;
     ASSERT_GE(history.size(), 3u);
-    EXPECT_NE(history.front(), "1%") << "nothing in the first 100 ms";
-    EXPECT_EQ(history[history.size() - 2], "100%");
-    EXPECT_EQ(slowWait.text(), "");
-    EXPECT_GE(slowWait.repaints(), static_cast<int>(history.size()) - 2);
+    EXPECT_NE(history.front(), 1) << "nothing in the first 100 ms";
+    EXPECT_EQ(history[history.size() - 2], 100);
+    EXPECT_EQ(history.back(), -1);
+    EXPECT_TRUE(std::is_sorted(history.begin(), history.end() - 1));
 }
 
 TEST_F(Generation, WhiteKeyNotesOnTheTrebleStaff)

@@ -34,7 +34,7 @@ protected:
     void openWith(platform::midi::MidiInService& service)
     {
         close();
-        session = std::make_unique<PracticeRun>(staff, progress, wait, messages, folder);
+        session = std::make_unique<PracticeRun>(staff, progress, messages, folder);
         ports = std::make_unique<app::MidiPorts>(service, targets);
         feed = std::make_unique<app::MidiFeed>(*ports, *session);
     }
@@ -91,7 +91,6 @@ protected:
     gfx::Image32 image;
     notation::Staff staff{image, testsupport::shippedSprites(), clock, 2, 2};
     platform::testing::RecordingTextLabel progress;
-    platform::testing::RecordingTextLabel wait;
     platform::testing::RecordingMessageBoxes messages;
     platform::midi::LoopbackMidiService midi;
     platform::testing::QueuedNotifyTargets targets;

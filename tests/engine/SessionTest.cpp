@@ -14,7 +14,6 @@ TEST_F(Session, StartsIdle)
     EXPECT_EQ(s.questionCount(), 250u);
     EXPECT_TRUE(ports->ports().empty());
     EXPECT_FALSE(s.running());
-    EXPECT_EQ(wait.text(), "");
     session->clearStaff(); // nothing to clear
     EXPECT_EQ(image.layerCount(), 0);
 }
@@ -162,7 +161,7 @@ TEST_P(Speeds, FollowHowFarTheAskedQuestionHasDrifted)
     const SpeedCase& c = GetParam();
     gfx::Image32 wideImage;
     notation::Staff wideStaff{wideImage, testsupport::shippedSprites(), clock, 1, 2};
-    PracticeRun wideSession(wideStaff, progress, wait, messages, folder);
+    PracticeRun wideSession(wideStaff, progress, messages, folder);
     PracticeRun& s = c.wide ? wideSession : *session;
     notation::Staff& st = c.wide ? wideStaff : staff;
 

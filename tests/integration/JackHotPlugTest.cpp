@@ -42,7 +42,7 @@ protected:
         folder = std::filesystem::temp_directory_path() /
                  ("tessaly-JackHotPlug-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(folder);
-        session.emplace(staff, progress, wait, messages, folder);
+        session.emplace(staff, progress, messages, folder);
         midiPorts.emplace(service, targets);
         feed.emplace(*midiPorts, *session);
     }
@@ -126,7 +126,6 @@ protected:
     gfx::Image32 image;
     notation::Staff staff{image, testsupport::shippedSprites(), clock, 2, 2};
     platform::testing::RecordingTextLabel progress;
-    platform::testing::RecordingTextLabel wait;
     platform::testing::RecordingMessageBoxes messages;
     std::vector<std::string> scoredPorts;
     practice::VerdictListener portsHeard{[this](const practice::ScoredQuestion& q) {

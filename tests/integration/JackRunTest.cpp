@@ -85,9 +85,8 @@ TEST_F(JackRun, NoteOffsWithAReleaseVelocityFinishTheRunAndKeepItsBestTime)
     gfx::Image32 image;
     notation::Staff staff{image, testsupport::shippedSprites(), clock, 2, 2};
     platform::testing::RecordingTextLabel progress;
-    platform::testing::RecordingTextLabel wait;
     platform::testing::RecordingMessageBoxes messages;
-    PracticeRun session(staff, progress, wait, messages, folder);
+    PracticeRun session(staff, progress, messages, folder);
     app::MidiPorts ports(service, targets);
     app::MidiFeed feed(ports, session);
     ASSERT_NO_FATAL_FAILURE(listenTo(ports, keyboard.portName()));
@@ -165,9 +164,8 @@ TEST_F(JackRun, EveryQuestionIsAnsweredThoughTheKeysOverlapAndASenderDiesWithAKe
     gfx::Image32 image;
     notation::Staff staff{image, testsupport::shippedSprites(), clock, 2, 2};
     platform::testing::RecordingTextLabel progress;
-    platform::testing::RecordingTextLabel wait;
     platform::testing::RecordingMessageBoxes messages;
-    PracticeRun session(staff, progress, wait, messages, folder);
+    PracticeRun session(staff, progress, messages, folder);
     app::MidiPorts ports(service, targets);
     app::MidiFeed feed(ports, session);
     ports.choose(MidiChoice::named(keyboard.portName()));

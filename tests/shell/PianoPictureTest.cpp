@@ -4,6 +4,7 @@
 #include "engine/testing/RunProbe.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/Recorders.h"
+#include "shell/PreparingCaption.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ protected:
     void SetUp() override
     {
         TempFolder::SetUp();
-        session = std::make_unique<engine::PracticeRun>(staff, progress, wait, messages, folder);
+        session = std::make_unique<engine::PracticeRun>(staff, progress, messages, folder);
     }
     void TearDown() override
     {
@@ -114,7 +115,7 @@ protected:
     platform::testing::FakeClock clock;
     gfx::Image32 staffImage;
     notation::Staff staff{staffImage, testsupport::shippedSprites(), clock, 2, 2};
-    platform::testing::RecordingTextLabel progress, wait;
+    platform::testing::RecordingTextLabel progress;
     platform::testing::RecordingMessageBoxes messages;
     std::unique_ptr<engine::PracticeRun> session;
     gfx::Image32 pianoImage;
@@ -282,6 +283,29 @@ TEST_F(Piano, ClicksOutsideARunOrWhilePausedDoNothing)
     engine::RunProbe::asked(*session) = -99;
     click(5, 60);
     EXPECT_EQ(current().rightTotal + current().wrongTotal, 0);
+}
+
+// --- The caption while a run is prepared ---------------------------------------------------
+
+class Preparing : public Piano {};
+
+TEST_F(Preparing, TheCaptionShowsThePercentAtOnceAndClearsWhenTheRunIsReady)
+{
+    platform::testing::RecordingTextLabel wait;
+    wait.setText("left over");
+    {
+        PreparingCaption caption(*session, wait);
+        EXPECT_EQ(wait.text(), "");
+        caption.runPreparing(42);
+        EXPECT_EQ(wait.text(), "42%");
+        EXPECT_EQ(wait.repaints(), 1) << "painted at once: the window is busy preparing";
+        start(); // the run tells the caption it is ready
+        EXPECT_EQ(wait.text(), "");
+        EXPECT_EQ(wait.repaints(), 2);
+    }
+    wait.setText("kept");
+    start(); // a caption gone no longer listens
+    EXPECT_EQ(wait.text(), "kept");
 }
 
 } // namespace

@@ -288,9 +288,9 @@ QImage sessionPicture(const gfx::Bitmap32List& sprites, std::uint8_t kind, std::
     Staff staff(image, sprites, clock, 2, 2);
     KeySignature signature(staff);
     signature.show(staff, 2);
-    platform::testing::RecordingTextLabel progress, wait;
+    platform::testing::RecordingTextLabel progress;
     platform::testing::RecordingMessageBoxes messages;
-    engine::PracticeRun session(staff, progress, wait, messages, scratch);
+    engine::PracticeRun session(staff, progress, messages, scratch);
     practice::KindFilter none;
     session.prepareRun(practice::RunSettings{.kind = static_cast<practice::ExerciseKind>(kind),
                                              .key = 2,

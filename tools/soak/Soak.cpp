@@ -442,8 +442,8 @@ public:
           staff_(image_, sprites, clock_, 2, 2),
           keySignature_(staff_)
     {
-        session_ = std::make_unique<engine::PracticeRun>(staff_, progress_, wait_, messages_,
-                                                         opts.scoreFolder);
+        session_ =
+            std::make_unique<engine::PracticeRun>(staff_, progress_, messages_, opts.scoreFolder);
         ports_ = std::make_unique<app::MidiPorts>(keyboard_, targets_);
         feed_ = std::make_unique<app::MidiFeed>(*ports_, *session_);
         if (ports_->deviceInput().state() != midi::MidiInputState::Open)
@@ -1472,7 +1472,6 @@ private:
     notation::Staff staff_;
     notation::KeySignature keySignature_;
     CurrentTextLabel progress_;
-    CurrentTextLabel wait_;
     FirstMessage messages_;
     platform::midi::LoopbackMidiService keyboard_{{{"Soak keyboard"}}};
     QueuedTargets targets_;
