@@ -6,6 +6,7 @@
 
 #include "app/MidiFeed.h"
 #include "app/MidiPorts.h"
+#include "app/ScoreKeeper.h"
 #include "engine/PracticeRun.h"
 #include "engine/testing/RunProbe.h"
 #include "platform/midi/LoopbackMidiService.h"
@@ -38,7 +39,11 @@ struct ScaleRun {
         : folder(std::filesystem::temp_directory_path() / name)
     {
         std::filesystem::create_directories(folder);
-        session = std::make_unique<engine::PracticeRun>(staff, progress, messages, folder);
+        scores = std::make_unique<app::ScoreKeeper>(folder);
+        scores->setPercentShown(
+            [this](std::int32_t percent) { progress.setText(std::to_string(percent) + "%"); });
+        session = std::make_unique<engine::PracticeRun>(staff, messages);
+        session->addListener(*scores);
         ports = std::make_unique<app::MidiPorts>(keyboard, targets);
         feed = std::make_unique<app::MidiFeed>(*ports, *session);
         session->prepareRun(practice::RunSettings{.kind = practice::ExerciseKind::MajorScales,
@@ -52,6 +57,7 @@ struct ScaleRun {
         feed.reset();
         ports.reset();
         session.reset();
+        scores.reset();
         std::filesystem::remove_all(folder);
     }
     ScaleRun(const ScaleRun&) = delete;
@@ -71,6 +77,7 @@ struct ScaleRun {
     platform::testing::RecordingMessageBoxes messages;
     platform::midi::LoopbackMidiService keyboard{{{"Keys"}}};
     platform::qt::QtNotifyTargets targets;
+    std::unique_ptr<app::ScoreKeeper> scores;
     std::unique_ptr<engine::PracticeRun> session;
     std::unique_ptr<app::MidiPorts> ports;
     std::unique_ptr<app::MidiFeed> feed;

@@ -105,7 +105,7 @@ void BM_HundredNoteRun(benchmark::State& state)
 
         const double cpuBefore = cpuSeconds();
         QTest::mouseClick(window->controls().startButton, Qt::LeftButton);
-        engine::PracticeRun& sheet = *window->objects().sheetMusic;
+        engine::PracticeRun& sheet = *window->objects().run;
         int answered = 0;
         int lastAsked = -1;
         for (int t = 0; t < 20'000 && window->controls().startButton->text() != "Start"; ++t) {

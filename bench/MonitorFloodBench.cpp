@@ -148,7 +148,7 @@ void BM_FloodWithTheMonitorOpen(benchmark::State& state)
             state.SkipWithError("the main window was not shown");
             break;
         }
-        engine::PracticeRun& sheet = *window->objects().sheetMusic;
+        engine::PracticeRun& sheet = *window->objects().run;
         app::MidiFeed& midiFeed = *window->objects().midiFeed;
         midi::MidiInput& input = window->objects().midiPorts->deviceInput();
         QTest::mouseClick(window->controls().midiPanel->monitor, Qt::LeftButton);

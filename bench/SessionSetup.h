@@ -4,6 +4,7 @@
 // clock that never pauses, no MIDI device, and its score file in a scratch
 // folder.
 
+#include "app/ScoreKeeper.h"
 #include "engine/PracticeRun.h"
 #include "platform/testing/HistoryFree.h"
 #include "platform/testing/Recorders.h"
@@ -38,6 +39,9 @@ struct SessionSetup {
           staff(image, sprites(), picturesAt(density), density, clock, 2, 2)
     {
         std::filesystem::create_directories(folder);
+        scores.setPercentShown(
+            [this](std::int32_t percent) { progress.setText(std::to_string(percent) + "%"); });
+        session.addListener(scores);
     }
     ~SessionSetup() { std::filesystem::remove_all(folder); }
 
@@ -47,7 +51,10 @@ struct SessionSetup {
     notation::Staff staff;
     platform::testing::CurrentTextLabel progress;
     platform::testing::RecordingMessageBoxes messages;
-    engine::PracticeRun session{staff, progress, messages, folder};
+    // The score table listens, its percentage in the caption, as in the
+    // program.
+    app::ScoreKeeper scores{folder};
+    engine::PracticeRun session{staff, messages};
 };
 
 inline practice::KindFilter allKinds(int high)

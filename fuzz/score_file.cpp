@@ -55,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto file = folder / scores::ScoreFileName;
     fuzzing::writeFile(file, bytes);
 
-    platform::testing::RecordingTextLabel caption;
-    scores::ScoreStore store(caption, folder);
+    scores::ScoreStore store(folder);
     struct Notices final : scores::ScoreNotices {
         std::size_t told = 0;
         void tell(const scores::ScoreFileNotice&) override { ++told; }

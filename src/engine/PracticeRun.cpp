@@ -81,10 +81,8 @@ float VoiceSlot::left(float none) const
     return none;
 }
 
-PracticeRun::PracticeRun(notation::Staff& staff_, platform::TextLabel& progressLabel,
-                         platform::MessageBoxes& messages, std::filesystem::path scoreFolder)
-    : scoreStore(progressLabel, std::move(scoreFolder)),
-      staff(staff_),
+PracticeRun::PracticeRun(notation::Staff& staff_, platform::MessageBoxes& messages)
+    : staff(staff_),
       messages_(messages)
 {
     running_ = false;
@@ -161,7 +159,7 @@ void PracticeRun::prepareRun(const practice::RunSettings& settings)
     // also when a minor-scale run was stopped with Reset just before.
     scoreMode = practice::scoreModeOf(settings.kind);
     noteOption = settings.noteOption;
-    key = settings.key;
+    key = practice::runKeyOf(settings);
     clefSetting = settings.clef;
     subKind = settings.progression;
     exerciseKind = settings.kind;
@@ -169,8 +167,6 @@ void PracticeRun::prepareRun(const practice::RunSettings& settings)
     chordFilter = settings.chordFilter;
 
     itemCount = practice::questionCountOf(settings);
-    if (exerciseKind == practice::ExerciseKind::NotesInC)
-        key = 0;
     // The questions are values first; then each is drawn, hidden, on the
     // staff. The time of day seeds them, so a fake clock repeats a run.
     questions_ = practice::generateQuestions(
@@ -212,7 +208,6 @@ void PracticeRun::enterFirstQuestion()
     showPointerMark(1, true);
     if (exerciseKind == practice::ExerciseKind::Progression)
         showDegreeLabel(1, true);
-    scoreStore.updateCaption(modeIndex(), key, clefIndex());
 }
 
 void PracticeRun::start(platform::DateTime now)
@@ -379,18 +374,8 @@ void PracticeRun::retireOldest()
         finished_ = true;
         running_ = false;
         paused_ = false;
-        // The drill counts its answers for the caption only. The run has
-        // ended even when its scores cannot be written: its listeners (the
-        // history) keep what they heard.
-        try {
-            if (practice::keepsScores(exerciseKind))
-                scoreStore.updateHighScore();
-            else
-                scoreStore.discardCurrentScores();
-        } catch (...) {
-            listeners_.announce(&practice::RunListener::runEnded, practice::RunEnd::Finished);
-            throw;
-        }
+        // The run has ended even when its scores cannot be written: every
+        // listener hears it before the failure goes on to the window.
         listeners_.announce(&practice::RunListener::runEnded, practice::RunEnd::Finished);
     } else {
         ++first;
@@ -400,18 +385,14 @@ void PracticeRun::retireOldest()
 void PracticeRun::retirePointerMark(std::int32_t i)
 {
     MarkSlot& m = pointerMarks[static_cast<std::size_t>(i)];
-    const bool wasShown = m.shown;
-    if (wasShown && m.spriteIndex != -1)
+    if (m.shown && m.spriteIndex != -1)
         m.layer.reset();
     m.shown = false;
     if (running_ && i == asked) {
         // The asked question leaves the staff: unanswered it counts wrong
         // (once: an answer judged while its keys are still down stands), and
         // the pointer jumps to the next one.
-        const bool unanswered =
-            verdicts[static_cast<std::size_t>(asked)] == practice::Verdict::None;
-        scoreItem(asked, false);
-        if (unanswered)
+        if (setVerdict(asked, false))
             reportScored(asked, false, false);
         answered = false;
         if (asked < last) {
@@ -420,10 +401,7 @@ void PracticeRun::retirePointerMark(std::int32_t i)
             gfx::UpdateBracket bracket(staff.image());
             placeMark(pointerMarks[static_cast<std::size_t>(asked)], PointerSprite, itemX(asked));
         }
-    } else if (!wasShown) {
-        return;
     }
-    scoreStore.updateCaption(modeIndex(), key, clefIndex());
 }
 
 void PracticeRun::retireDegreeLabel(std::int32_t i)
@@ -577,13 +555,10 @@ void PracticeRun::abandonRun()
     running_ = false;
     paused_ = false;
     clearStaff();
-    // Nothing of an abandoned run is folded or saved, and the caption
-    // starts again from nothing.
-    scoreStore.discardCurrentScores();
-    scoreStore.updateCaption(modeIndex(), key, clefIndex());
     resetRun();
     if (wasGoing)
         listeners_.announce(&practice::RunListener::runEnded, practice::RunEnd::Abandoned);
+    listeners_.announce(&practice::RunListener::runReset);
 }
 
 void PracticeRun::placeMark(MarkSlot& mark, std::int32_t sprite, float left)

@@ -3,8 +3,9 @@
 // PracticeRun: the exercise session. It holds the questions of one run,
 // reveals them at the right edge of the staff, moves them left on every
 // timer tick, keeps the pointer on the question being asked, sets the tick
-// interval from how far that question has drifted, scores questions that
-// leave the staff unanswered and ends the run when the last one has left.
+// interval from how far that question has drifted, judges every answer once
+// (a question leaving the staff unanswered is wrong) and ends the run when
+// the last one has left. What it decides it announces to its listeners.
 //
 // Everything here runs on the GUI thread, the thread that makes the session;
 // in a Debug build its operations abort when called on another. The state is
@@ -20,7 +21,6 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/NotifyTarget.h"
-#include "platform/TextLabel.h"
 #include "platform/ThreadCheck.h"
 #include "platform/midi/MidiService.h"
 #include "practice/Answer.h"
@@ -29,7 +29,6 @@
 #include "practice/KeyboardState.h"
 #include "practice/RunEvents.h"
 #include "practice/RunSettings.h"
-#include "scores/ScoreStore.h"
 
 #include <array>
 #include <bitset>
@@ -92,14 +91,11 @@ struct MarkSlot {
 
 class PracticeRun {
 public:
-    // The staff and the label the score store writes the run's percentage
-    // into must outlive the run, as must the message boxes. The score file
-    // is read from `scoreFolder`. The run owns no device: MIDI comes in
-    // through takeMidiEvent (app::MidiFeed). How far preparing has come is
-    // announced to the listeners (runPreparing).
-    PracticeRun(notation::Staff& staff, platform::TextLabel& progressLabel,
-                platform::MessageBoxes& messages,
-                std::filesystem::path scoreFolder = std::filesystem::current_path());
+    // The staff and the message boxes must outlive the run. The run owns no
+    // device and no file: MIDI comes in through takeMidiEvent
+    // (app::MidiFeed), and the scores, the history and the captions are
+    // listeners of what it announces.
+    PracticeRun(notation::Staff& staff, platform::MessageBoxes& messages);
     ~PracticeRun();
     PracticeRun(const PracticeRun&) = delete;
     PracticeRun& operator=(const PracticeRun&) = delete;
@@ -122,8 +118,8 @@ public:
     // One timer tick at `now`: the run's time, then the staff moves on.
     // False once the run is over (the tick after its last question left):
     // the session is idle again and the window goes back to its start.
-    // Throws platform::FileError when the scores could not be saved; they
-    // stay in memory and the next tick ends the run.
+    // Throws what a listener of the run's end threw (the score file could
+    // not be saved: platform::FileError); the run has ended all the same.
     bool tick(platform::DateTime now);
     // An answer by pitch class (the piano picture, the computer keyboard):
     // bit k for each pitch class k, right when it names exactly the pitch
@@ -258,10 +254,6 @@ public:
     std::int32_t runKey() const { return key; }
     practice::ClefSetting clef() const { return clefSetting; }
     practice::ScoreMode mode() const { return scoreMode; }
-    // The score store the run scores into; the statistics window shows and
-    // resets it.
-    scores::ScoreStore& scores() { return scoreStore; }
-    const scores::ScoreStore& scores() const { return scoreStore; }
     // The wrong mark of the asked question is up until its keys come up.
     bool wrongShown() const { return wrongLatched; }
 
@@ -297,8 +289,10 @@ private:
     void showDegreeLabel(std::int32_t i, bool visible);
     void clearItems();
 
-    void scoreItem(std::int32_t i, bool right);
-    void recordBestTime(std::int32_t seconds);
+    // Question i's first verdict; false when it had one already.
+    bool setVerdict(std::int32_t i, bool right);
+    // What question i counts for in the score table.
+    std::vector<practice::ScoreItem> scoreItemsOf(std::int32_t i) const;
 
     // --- Generation -------------------------------------------------------------
     // Draws every question of the run hidden on the staff, in its slot.
@@ -310,7 +304,6 @@ private:
     std::int32_t progressionDegree(std::int32_t i) const;
 
     // --- State --------------------------------------------------------------------
-    scores::ScoreStore scoreStore;
     notation::Staff& staff;
     // The keys down now, by pitch; when each went down, what played it,
     // and the question it was pressed for (0 for none).
@@ -392,8 +385,7 @@ private:
     void storeNote(int voice, int i, int staffClef, int pitch, bool inKeyOnly);
     void storeInterval(int voice, int i, int staffClef, int kind, int root);
     void storeChord(int voice, int i, int staffClef, int kind, int inversion, int degree, int root);
-    // "i%" of the run in the wait label, repainted at once, once preparing
-    // has taken 100 ms.
+    // How far preparing has come, once it has taken 100 ms.
     void reportProgress(std::int32_t i);
     void revealSlot(std::int32_t i);
     void removeSlotItems(std::int32_t i);

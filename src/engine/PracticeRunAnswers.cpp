@@ -145,6 +145,7 @@ void PracticeRun::reportScored(std::int32_t i, bool answeredNow, bool right)
         answerInput_ = practice::AnswerInput::Mouse;
         answerPitches_.clear();
     }
+    q.scoreItems = scoreItemsOf(i);
     listeners_.announce(&practice::RunListener::answerJudged, q);
 }
 
@@ -173,7 +174,7 @@ void PracticeRun::handOn()
     if (lastQuestionAnswered()) {
         // The pointer stays on the last question, with its mark.
         stopRunTime();
-        recordBestTime(elapsedSeconds_);
+        listeners_.announce(&practice::RunListener::runTimed, elapsedSeconds_);
         return;
     }
     movePointerOn();
@@ -183,9 +184,7 @@ void PracticeRun::handOn()
 void PracticeRun::judge(std::int32_t i, bool right)
 {
     answered = true;
-    const bool unjudged = verdicts[static_cast<std::size_t>(i)] == practice::Verdict::None;
-    scoreItem(i, right);
-    if (unjudged)
+    if (setVerdict(i, right))
         reportScored(i, true, right);
     setPointerMark(i, right ? RightSprite : WrongSprite);
 }
@@ -422,19 +421,22 @@ std::uint16_t PracticeRun::askedPitchClasses() const
     return classes;
 }
 
-void PracticeRun::scoreItem(std::int32_t i, bool right)
+bool PracticeRun::setVerdict(std::int32_t i, bool right)
 {
     if (i < 1 || i > MaxItems)
-        return;
+        return false;
     practice::Verdict& verdict = verdicts[static_cast<std::size_t>(i)];
     if (verdict != practice::Verdict::None)
-        return; // the first judgement stands
+        return false; // the first judgement stands
     verdict = right ? practice::Verdict::Right : practice::Verdict::Wrong;
+    return true;
+}
+
+std::vector<practice::ScoreItem> PracticeRun::scoreItemsOf(std::int32_t i) const
+{
     // The question counts once in the totals, and each thing it asked once
     // in its own counters: a scale's note on both staves is one note.
-    const std::int32_t clefNo = clefIndex();
-    std::array<std::pair<std::int32_t, std::int32_t>, 2> counted{};
-    int countedItems = 0;
+    std::vector<practice::ScoreItem> counted;
     for (int voice = 1; voice <= 2; ++voice) {
         if ((clefSetting == practice::ClefSetting::Treble && voice != 1) ||
             (clefSetting == practice::ClefSetting::Bass && voice != 2))
@@ -442,26 +444,24 @@ void PracticeRun::scoreItem(std::int32_t i, bool right)
         const VoiceSlot& s = items[static_cast<std::size_t>(voice)][static_cast<std::size_t>(i)];
         if (!s.onScreen)
             continue;
-        std::pair<std::int32_t, std::int32_t> item;
+        practice::ScoreItem item;
         switch (s.kind()) {
         case practice::ItemKind::Note:
-            item = {1, s.note()->getPitchClass()};
+            item = {practice::ItemKind::Note, s.note()->getPitchClass()};
             break;
         case practice::ItemKind::Interval:
-            item = {2, s.interval()->getKind()};
+            item = {practice::ItemKind::Interval, s.interval()->getKind()};
             break;
         case practice::ItemKind::Chord:
-            item = {3, s.chord()->getKind()};
+            item = {practice::ItemKind::Chord, s.chord()->getKind()};
             break;
         default:
             continue;
         }
-        if (countedItems == 0)
-            scoreStore.updateCurrentScore(modeIndex(), key, clefNo, item.first, item.second, right);
-        else if (counted[0] != item)
-            scoreStore.updateCurrentItem(modeIndex(), key, clefNo, item.first, item.second, right);
-        counted[static_cast<std::size_t>(countedItems++)] = item;
+        if (counted.empty() || counted.front() != item)
+            counted.push_back(item);
     }
+    return counted;
 }
 
 void PracticeRun::setPointerMark(std::int32_t i, std::int32_t sprite)
@@ -482,20 +482,6 @@ void PracticeRun::setPointerMark(std::int32_t i, std::int32_t sprite)
             next.shown = false;
         }
     }
-}
-
-void PracticeRun::recordBestTime(std::int32_t seconds)
-{
-    if (!practice::keepsScores(exerciseKind))
-        return;
-    // A fast run full of mistakes is no best time: at least 90 % right.
-    const auto right = std::count(verdicts.begin() + 1,
-                                  verdicts.begin() + 1 + static_cast<std::ptrdiff_t>(itemCount),
-                                  practice::Verdict::Right);
-    if (right * 10 < static_cast<std::ptrdiff_t>(itemCount) * 9)
-        return;
-    if (seconds < scoreStore.storedBestTime(modeIndex(), key, clefIndex()))
-        scoreStore.setCurrentBestTime(modeIndex(), key, clefIndex(), seconds);
 }
 
 } // namespace engine

@@ -9,6 +9,7 @@
 #include "practice/RunSettings.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -41,7 +42,15 @@ public:
     virtual void answerJudged(const ScoredQuestion& /*scored*/) {}
     // Question i leaves the staff at the left.
     virtual void questionLeft(std::int32_t /*question*/) {}
+    // The last question is answered: the run's time stands at `seconds`
+    // (the pause not counted). Its questions still scroll off before the
+    // run ends.
+    virtual void runTimed(std::int32_t /*seconds*/) {}
     virtual void runEnded(RunEnd /*how*/) {}
+    // The staff is cleared (Reset): whatever the run had is dropped, and
+    // nothing is going any more. A run that was going heard
+    // runEnded(Abandoned) first.
+    virtual void runReset() {}
 
 protected:
     ~RunListener() = default;
@@ -69,12 +78,24 @@ public:
     void remove(RunListener& listener);
     bool empty() const { return listeners_.empty(); }
 
-    // Calls `event` on every listener, in the order they were added.
+    // Calls `event` on every listener, in the order they were added. A
+    // listener that throws (the score file could not be saved) does not
+    // keep the others from hearing: the first exception is thrown again
+    // once all have heard.
     template <class... Params, class... Args>
     void announce(void (RunListener::*event)(Params...), Args&&... args) const
     {
-        for (std::size_t i = 0; i < listeners_.size(); ++i)
-            (listeners_[i]->*event)(args...);
+        std::exception_ptr failure;
+        for (std::size_t i = 0; i < listeners_.size(); ++i) {
+            try {
+                (listeners_[i]->*event)(args...);
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
     }
 
 private:

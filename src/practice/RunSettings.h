@@ -87,6 +87,13 @@ std::uint32_t questionCountOf(const RunSettings& settings);
 // answers go to the practice history only).
 constexpr bool keepsScores(ExerciseKind kind) { return kind != ExerciseKind::WeakSpots; }
 
+// The key a run of these settings asks in: notes in C are in C whatever key
+// is chosen.
+constexpr std::int32_t runKeyOf(const RunSettings& settings)
+{
+    return settings.kind == ExerciseKind::NotesInC ? 0 : settings.key;
+}
+
 // The score mode a run of `kind` counts in.
 constexpr ScoreMode scoreModeOf(ExerciseKind kind)
 {

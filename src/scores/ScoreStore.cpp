@@ -171,10 +171,8 @@ std::string percentTwoDecimals(std::int64_t right, std::int64_t total)
     return text;
 }
 
-ScoreStore::ScoreStore(platform::TextLabel& captionLabel_, std::filesystem::path folder,
-                       RenameFile rename)
-    : captionLabel(captionLabel_),
-      path_(std::move(folder) / ScoreFileName),
+ScoreStore::ScoreStore(std::filesystem::path folder, RenameFile rename)
+    : path_(std::move(folder) / ScoreFileName),
       rename_(std::move(rename))
 {
     clearCurrentScores();
@@ -292,7 +290,6 @@ void ScoreStore::updateCurrentScore(std::int32_t scoreMode, std::int32_t key, st
         ++r.rightTotal;
     else
         ++r.wrongTotal;
-    captionLabel.setText(wholePercent(r.rightTotal, std::int64_t{r.rightTotal} + r.wrongTotal));
     updateCurrentItem(scoreMode, key, clefNo, itemType, itemId, right);
 }
 
@@ -317,12 +314,15 @@ void ScoreStore::updateCurrentItem(std::int32_t scoreMode, std::int32_t key, std
     ++s->asked;
 }
 
-void ScoreStore::updateCaption(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo)
+std::int32_t ScoreStore::currentPercent(std::int32_t scoreMode, std::int32_t key,
+                                        std::int32_t clefNo) const
 {
     checkRecordIndex(scoreMode, key, clefNo);
     const ScoreRecord& r = currentScores_[scoreMode][key][clefNo];
     const std::int64_t total = std::int64_t{r.rightTotal} + r.wrongTotal;
-    captionLabel.setText(total < 1 ? "0%" : wholePercent(r.rightTotal, total));
+    return total < 1 ? 0
+                     : static_cast<std::int32_t>(
+                           roundedQuotient(r.rightTotal * std::int64_t{100}, total));
 }
 
 void ScoreStore::updateHighScore()

@@ -5,8 +5,6 @@
 // the kept totals; the store hands over the records and, for a damaged
 // file, what became of it.
 
-#include "platform/TextLabel.h"
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -139,14 +137,12 @@ std::string percentTwoDecimals(std::int64_t right, std::int64_t total);
 
 class ScoreStore {
 public:
-    // Shows the run's percentage in `captionLabel`, which must outlive the
-    // store, and tells what became of a damaged score file to its notices
+    // Tells what became of a damaged score file to its notices
     // (setNotices). Reads `folder`/keyscore.dat (by default in the current working
     // directory). A file that is short or holds what no score file can
     // (scoreTableFault) is moved aside with moveAside, never deleted, and
     // scoring starts afresh; `rename` moves it (tests make it fail).
-    explicit ScoreStore(platform::TextLabel& captionLabel,
-                        std::filesystem::path folder = std::filesystem::current_path(),
+    explicit ScoreStore(std::filesystem::path folder = std::filesystem::current_path(),
                         RenameFile rename = {});
 
     // Who hears the store's notices from now on (nullptr: nobody). Notices
@@ -155,7 +151,7 @@ public:
     // the store or be replaced first.
     void setNotices(ScoreNotices* notices);
 
-    // One judged answer into the current table; refreshes the caption.
+    // One judged answer into the current table.
     // itemType 1 note (itemId pitch class 0..11), 2 interval (kind 1..15),
     // 3 chord (kind 1..14); another type, or an id out of its range, counts
     // only in the totals. Throws std::out_of_range for a record index out
@@ -166,8 +162,10 @@ public:
     // in the totals (a note on each staff).
     void updateCurrentItem(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo,
                            std::int32_t itemType, std::int32_t itemId, bool right);
-    // Shows the current table's percentage of the record ("0%" without answers).
-    void updateCaption(std::int32_t scoreMode, std::int32_t key, std::int32_t clefNo);
+    // The current table's share of right answers in the record, in whole
+    // percent rounded half up (0 without answers).
+    std::int32_t currentPercent(std::int32_t scoreMode, std::int32_t key,
+                                std::int32_t clefNo) const;
     // Folds the current table into the stored one and saves it. The fold
     // stands even when the save fails; the failure is thrown as a
     // platform::FileError naming the file and the reason. A damaged file
@@ -218,7 +216,6 @@ private:
     // To the notices, or kept until someone listens.
     void tell(ScoreFileNotice notice);
 
-    platform::TextLabel& captionLabel;
     ScoreNotices* notices_ = nullptr;
     std::vector<ScoreFileNotice> untold_;
     std::filesystem::path path_;

@@ -80,7 +80,7 @@ MainWindow::~MainWindow()
     controls_.staffView->setImage(nullptr);
     controls_.pianoView->setImage(nullptr);
     if (objectsCreated_)
-        objects_.sheetMusic->keyboard().removeListener(*piano_);
+        objects_.run->keyboard().removeListener(*piano_);
     piano_.reset();
 }
 
@@ -170,7 +170,6 @@ void MainWindow::buildControls()
     setTabOrder(c.supportButton, c.resetButton);
     setTabOrder(c.resetButton, c.startButton);
 
-    scoreText_ = std::make_unique<platform::qt::QtTextLabel>(*c.scoreLabel);
     waitText_ = std::make_unique<platform::qt::QtTextLabel>(*c.waitLabel);
 }
 
@@ -232,16 +231,20 @@ void MainWindow::createObjects()
     }
     const gfx::Bitmap32List& pictures =
         made.densePictures ? *made.densePictures : made.keyResources->imgVorlanta;
-    made.musicalStaff = std::make_unique<notation::Staff>(staffImage_, sprites, pictures, density,
-                                                          services_.clock, 2, 2);
-    made.keySignature = std::make_unique<notation::KeySignature>(*made.musicalStaff);
-    made.keySignature->show(*made.musicalStaff, 0);
-    made.sheetMusic = std::make_unique<engine::PracticeRun>(*made.musicalStaff, *scoreText_,
-                                                            messages(), services_.workFolder);
+    made.staff = std::make_unique<notation::Staff>(staffImage_, sprites, pictures, density,
+                                                   services_.clock, 2, 2);
+    made.keySignature = std::make_unique<notation::KeySignature>(*made.staff);
+    made.keySignature->show(*made.staff, 0);
+    made.scores = std::make_unique<app::ScoreKeeper>(services_.workFolder);
     scoreNotices_ = std::make_unique<ScoreNoticeBoxes>(messages());
-    made.sheetMusic->scores().setNotices(scoreNotices_.get());
+    made.scores->store().setNotices(scoreNotices_.get());
+    made.scores->setPercentShown([label = controls_.scoreLabel](std::int32_t percent) {
+        label->setText(tr("%1%").arg(percent));
+    });
+    made.run = std::make_unique<engine::PracticeRun>(*made.staff, messages());
+    made.run->addListener(*made.scores);
     made.midiPorts = std::make_unique<app::MidiPorts>(services_.midi, services_.notifyTargets);
-    made.midiFeed = std::make_unique<app::MidiFeed>(*made.midiPorts, *made.sheetMusic);
+    made.midiFeed = std::make_unique<app::MidiFeed>(*made.midiPorts, *made.run);
     {
         gfx::UpdateBracket bracket(pianoImage_);
         pianoImage_.bitmap() = pianoBitmap(density);
@@ -251,17 +254,18 @@ void MainWindow::createObjects()
 
     objects_.keyResources = std::move(made.keyResources);
     objects_.densePictures = std::move(made.densePictures);
-    objects_.musicalStaff = std::move(made.musicalStaff);
+    objects_.staff = std::move(made.staff);
     objects_.keySignature = std::move(made.keySignature);
     objects_.midiPorts = std::move(made.midiPorts);
-    objects_.sheetMusic = std::move(made.sheetMusic);
+    objects_.scores = std::move(made.scores);
+    objects_.run = std::move(made.run);
     objects_.midiFeed = std::move(made.midiFeed);
     objects_.history = std::make_unique<history::HistoryStore>(
         services_.workFolder / history::HistoryFileName, messages(),
         platform::isoDate(services_.clock.now()));
-    historyBridge_ = std::make_unique<app::HistoryBridge>(*objects_.sheetMusic, *objects_.history);
-    preparingCaption_ = std::make_unique<PreparingCaption>(*objects_.sheetMusic, *waitText_);
-    objects_.sheetMusic->keyboard().addListener(*piano_);
+    historyBridge_ = std::make_unique<app::HistoryBridge>(*objects_.run, *objects_.history);
+    preparingCaption_ = std::make_unique<PreparingCaption>(*objects_.run, *waitText_);
+    objects_.run->keyboard().addListener(*piano_);
     objectsCreated_ = true;
 
     midiRow_->attach(*objects_.midiPorts);
@@ -270,7 +274,7 @@ void MainWindow::createObjects()
 void MainWindow::createEmbeddedWindows()
 {
     infoWindow_ = new InfoWindow(*this, services_.clock);
-    statisticsWindow_ = new StatisticsWindow(*this, objects_.sheetMusic->scores());
+    statisticsWindow_ = new StatisticsWindow(*this, objects_.scores->store());
 }
 
 void MainWindow::prepareShowing()
@@ -317,7 +321,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // A close the program makes itself (a logout, Ctrl+C) is not spontaneous
     // and goes through: nobody may be there to answer.
     if (event->spontaneous() && objectsCreated_ &&
-        (objects_.sheetMusic->running() || objects_.sheetMusic->paused())) {
+        (objects_.run->running() || objects_.run->paused())) {
         const bool ticking = runTimer_.isEnabled();
         runTimer_.setEnabled(false); // the run waits while the question is up
         if (!messages().askYesNoDefaultNo(tr("A run is in progress. Quit anyway?").toStdString())) {
@@ -363,7 +367,7 @@ void MainWindow::showProgress()
         return;
     if (progressWindow_ == nullptr) {
         progressWindow_ = new ProgressWindow(this, *objects_.history, messages(),
-                                             [this] { return objects_.sheetMusic->nowMs(); });
+                                             [this] { return objects_.run->nowMs(); });
         // The heat map's clefs are the staff's own.
         QImage staff = toQImage(staffImage_.bitmap());
         staff.setDevicePixelRatio(staffImage_.density());
@@ -491,36 +495,36 @@ void MainWindow::startOrPause()
     if (!objectsCreated_)
         return;
     const MainWindowControls& c = controls_;
-    engine::PracticeRun& sheet = *objects_.sheetMusic;
-    if (sheet.running() && !sheet.paused()) {
+    engine::PracticeRun& run = *objects_.run;
+    if (run.running() && !run.paused()) {
         c.startButton->setText(tr("Paused"));
         runTimer_.setEnabled(false);
-        sheet.pause();
+        run.pause();
         return;
     }
-    if (sheet.paused()) {
+    if (run.paused()) {
         runTimer_.setEnabled(true);
         c.startButton->setText(tr("Playing"));
-        sheet.resume();
+        run.resume();
         return;
     }
 
     if (settings_->practice.missingChoice() != engine::MissingChoice::None)
         return; // Start is disabled; a queued click finds nothing to ask
-    sheet.clearStaff();
+    run.clearStaff();
     enableIdleControls(false);
     c.startButton->setText(tr("Wait..."));
     c.startButton->repaint();
-    practice::RunSettings run = settings_->practice.runSettings();
-    if (run.kind == practice::ExerciseKind::WeakSpots)
-        run.drillPitches = historyBridge_->drillFor(run);
+    practice::RunSettings settings = settings_->practice.runSettings();
+    if (settings.kind == practice::ExerciseKind::WeakSpots)
+        settings.drillPitches = historyBridge_->drillFor(settings);
     // The run's answers reach the file only once it has ended: Reset
     // forgets them, as it forgets its scores (the history bridge hears it).
-    sheet.prepareRun(run);
-    runTimer_.setInterval(static_cast<unsigned>(sheet.tickInterval()));
+    run.prepareRun(settings);
+    runTimer_.setInterval(static_cast<unsigned>(run.tickInterval()));
     c.startButton->setText(tr("Playing"));
     c.startButton->repaint();
-    sheet.start(services_.clock.now());
+    run.start(services_.clock.now());
     runTimer_.setEnabled(true);
     c.timeLabel->setText(tr("%1 sec.").arg(0));
 }
@@ -529,7 +533,7 @@ void MainWindow::resetRun()
 {
     runTimer_.setEnabled(false);
     if (objectsCreated_) {
-        objects_.sheetMusic->abandonRun();
+        objects_.run->abandonRun();
         historyWritten();
     }
     clearPiano();
@@ -552,10 +556,10 @@ void MainWindow::tick()
 {
     if (!objectsCreated_)
         return;
-    engine::PracticeRun& sheet = *objects_.sheetMusic;
+    engine::PracticeRun& run = *objects_.run;
     bool goesOn = true;
     try {
-        goesOn = sheet.tick(services_.clock.now());
+        goesOn = run.tick(services_.clock.now());
     } catch (const platform::FileError& e) {
         // The last question has left the staff and the run's scores could
         // not be written; they stay in memory and the next tick ends the run.
@@ -565,12 +569,12 @@ void MainWindow::tick()
         endRun();
         return;
     }
-    piano_->followQuestion(sheet);
-    piano_->showStuck(sheet.stuckKeys());
-    runTimer_.setInterval(static_cast<unsigned>(sheet.tickInterval()));
+    piano_->followQuestion(run);
+    piano_->showStuck(run.stuckKeys());
+    runTimer_.setInterval(static_cast<unsigned>(run.tickInterval()));
     controls_.questionCountLabel->setText(
-        tr("%1 / %2").arg(sheet.lastOnStaff()).arg(sheet.questionCount()));
-    controls_.timeLabel->setText(tr("%1 sec.").arg(sheet.elapsedSeconds()));
+        tr("%1 / %2").arg(run.lastOnStaff()).arg(run.questionCount()));
+    controls_.timeLabel->setText(tr("%1 sec.").arg(run.elapsedSeconds()));
 }
 
 void MainWindow::practiceChanged(const engine::PracticeChoice& choice)
@@ -593,7 +597,7 @@ void MainWindow::showPractice()
 {
     const MainWindowControls& c = controls_;
     const engine::PracticeChoice& practice = settings_->practice;
-    const practice::RunSettings run = practice.runSettings();
+    const practice::RunSettings settings = practice.runSettings();
     const QuestionText texts = questionTextOf(practice.kind);
     c.questionLabel->setText(texts.question);
     c.explanationLabel->setText(texts.explanation);
@@ -601,14 +605,14 @@ void MainWindow::showPractice()
     c.startReasonLabel->setText(missingChoiceText(missing));
     if (!objectsCreated_)
         return;
-    engine::PracticeRun& sheet = *objects_.sheetMusic;
-    if (sheet.running() || sheet.paused())
+    engine::PracticeRun& run = *objects_.run;
+    if (run.running() || run.paused())
         return; // the captions and the staff belong to the run
     c.startButton->setEnabled(missing == engine::MissingChoice::None);
-    objects_.keySignature->show(*objects_.musicalStaff, run.key);
+    objects_.keySignature->show(*objects_.staff, settings.key);
     c.scoreLabel->setText(tr("%1%").arg(0));
     c.timeLabel->setText(tr("%1 sec.").arg(0));
-    c.questionCountLabel->setText(tr("%1 / %2").arg(0).arg(practice::questionCountOf(run)));
+    c.questionCountLabel->setText(tr("%1 / %2").arg(0).arg(practice::questionCountOf(settings)));
 }
 
 MidiMonitor* MainWindow::midiMonitor() const { return midiRow_->monitor(); }
@@ -660,13 +664,13 @@ bool MainWindow::computerKeyDown(int qtKey)
     }
     if (!takesKey(qtKey))
         return false;
-    pressPianoLetter(qtKey, *objects_.sheetMusic);
+    pressPianoLetter(qtKey, *objects_.run);
     return true;
 }
 
 bool MainWindow::computerKeyUp(int qtKey)
 {
-    if (releasePianoLetter(qtKey, objectsCreated_ ? objects_.sheetMusic.get() : nullptr))
+    if (releasePianoLetter(qtKey, objectsCreated_ ? objects_.run.get() : nullptr))
         return true;
     return takesKey(qtKey);
 }
@@ -712,13 +716,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 void MainWindow::pianoPressed(int x, int y)
 {
     if (objectsCreated_)
-        piano_->press(*objects_.sheetMusic, x, y);
+        piano_->press(*objects_.run, x, y);
 }
 
 void MainWindow::pianoReleased(int x, int y)
 {
     if (objectsCreated_)
-        piano_->release(*objects_.sheetMusic, x, y);
+        piano_->release(*objects_.run, x, y);
 }
 
 std::unique_ptr<MainWindow> createMainWindow(MainWindowServices services,

@@ -246,7 +246,6 @@ private:
     std::unique_ptr<Settings> settings_;
     // Outlives the session, whose ports call it.
     std::unique_ptr<MidiRow> midiRow_;
-    std::unique_ptr<platform::TextLabel> scoreText_;
     std::unique_ptr<platform::TextLabel> waitText_;
     // What the score store tells, worded in message boxes; outlives the store.
     std::unique_ptr<ScoreNoticeBoxes> scoreNotices_;

@@ -60,7 +60,7 @@ protected:
     }
     const scores::ScoreRecord& current(int clefNo = 1) const
     {
-        return session->scores()
+        return scores()
             .currentScores()[static_cast<int>(session->mode())][session->runKey()][clefNo];
     }
 
@@ -229,7 +229,7 @@ TEST_F(Answers, AWholeRunOnAKeyboardWithNoteOffsKeepsItsBestTime)
         for (int p : pitches)
             releaseOff(p);
     }
-    const scores::ScoreRecord& kept = session->scores().storedScores()[1][0][1];
+    const scores::ScoreRecord& kept = scores().storedScores()[1][0][1];
     EXPECT_EQ(kept.rightTotal, 100);
     EXPECT_EQ(kept.wrongTotal, 0);
     EXPECT_LT(kept.bestTime, 9999);
@@ -252,7 +252,7 @@ TEST_F(LastQuestion, ARunWithFewRightAnswersSetsNoBestTime)
     EXPECT_EQ(current().rightTotal, 11);
     EXPECT_EQ(current().bestTime, 9999);
     ASSERT_GT(runToEnd(), 0);
-    EXPECT_EQ(session->scores().storedBestTime(1, 0, 1), 9999);
+    EXPECT_EQ(scores().storedBestTime(1, 0, 1), 9999);
 }
 
 TEST_F(LastQuestion, NinetyPercentRightIsEnoughForABestTime)
@@ -289,7 +289,7 @@ TEST_F(Answers, BothStavesScoreAScaleQuestionOnceWithTheCombinedClef)
         session->advance();
     }
     ASSERT_TRUE(session->finished());
-    const scores::ScoreRecord& stored = session->scores().storedScores()[1][0][3];
+    const scores::ScoreRecord& stored = scores().storedScores()[1][0][3];
     EXPECT_EQ(std::int64_t{stored.rightTotal} + stored.wrongTotal, session->questionCount());
 }
 
@@ -634,7 +634,7 @@ TEST_F(Answers, ResetForgetsTheAbandonedRunsAnswers)
     }
     EXPECT_EQ(progress.text(), "100%");
     ASSERT_GT(runToEnd(), 0);
-    const scores::ScoreRecord& kept = session->scores().storedScores()[1][0][1];
+    const scores::ScoreRecord& kept = scores().storedScores()[1][0][1];
     EXPECT_EQ(kept.rightTotal, 9);
     EXPECT_EQ(kept.wrongTotal, 91);
 }
@@ -697,7 +697,7 @@ TEST_F(Answers, AKeyDownAClickAndKeyUpOnTheNewestQuestionKeepTheRunGoing)
         }
     }
     EXPECT_EQ(answered, 100);
-    const scores::ScoreRecord& kept = session->scores().storedScores()[1][0][1];
+    const scores::ScoreRecord& kept = scores().storedScores()[1][0][1];
     EXPECT_EQ(kept.rightTotal, 100);
     EXPECT_EQ(kept.wrongTotal, 0);
 }

@@ -50,7 +50,7 @@ TEST_F(Generation, PreparingIsToldOnlyWhenItTakesLong)
     SlowClock slow(5);
     gfx::Image32 slowImage;
     notation::Staff slowStaff{slowImage, testsupport::shippedSprites(), slow, 2, 2};
-    PracticeRun s(slowStaff, progress, messages, folder);
+    PracticeRun s(slowStaff, messages);
     PreparingHeard heard;
     s.addListener(heard);
     s.prepareRun(practice::RunSettings{.kind = practice::ExerciseKind::NotesInKey, .key = 3});

@@ -42,7 +42,7 @@ protected:
     }
     int answers() const
     {
-        const scores::ScoreRecord& r = session->scores().currentScores()[1][0][1];
+        const scores::ScoreRecord& r = scores().currentScores()[1][0][1];
         return r.rightTotal + r.wrongTotal;
     }
     std::uint8_t askedPitch() const
@@ -316,7 +316,7 @@ TEST_F(Ports, NoneLeavesOnlyTheProgramsOwnPortListening)
     ASSERT_NO_FATAL_FAILURE(startNotes());
     ASSERT_TRUE(play(LoopbackMidiService::VirtualPort, {0x90, askedPitch(), 80}));
     EXPECT_EQ(answers(), 1);
-    EXPECT_EQ(session->scores().currentScores()[1][0][1].rightTotal, 1);
+    EXPECT_EQ(scores().currentScores()[1][0][1].rightTotal, 1);
     ASSERT_EQ(midiPorts().monitor().size(), 1u);
     EXPECT_EQ(midiPorts().monitor().back().port, "Tessaly Notes (Loopback)");
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,12 @@ public:
         scored.push_back(q);
     }
     void questionLeft(std::int32_t i) override { add("left " + std::to_string(i)); }
+    void runTimed(std::int32_t seconds) override { add("timed " + std::to_string(seconds)); }
     void runEnded(practice::RunEnd how) override
     {
         add(how == practice::RunEnd::Finished ? "ended" : "abandoned");
     }
+    void runReset() override { add("reset"); }
 
     // Where in the log the first event of this text is; -1 for none.
     int at(const std::string& text) const
@@ -91,6 +94,12 @@ TEST_F(RunEvents, AListenerHearsAWholeRunInOrder)
     EXPECT_EQ(heard.count("asked "), n);
     EXPECT_EQ(heard.count("judged "), n) << "each question scored once";
     EXPECT_EQ(heard.count("left "), n);
+    // The last question was answered: the run's time stands from then on.
+    ASSERT_TRUE(given.contains(n));
+    ASSERT_EQ(heard.count("timed "), 1);
+    const int timed = heard.at("timed " + std::to_string(session->elapsedSeconds()));
+    EXPECT_LT(heard.at("judged " + std::to_string(n) + " " + given[n]), timed);
+    EXPECT_LT(timed, heard.at("left " + std::to_string(n)));
     for (int i = 1; i <= n; ++i) {
         const std::string q = std::to_string(i);
         const std::string verdict = given.contains(i) ? given[i] : "unanswered";
@@ -127,17 +136,53 @@ TEST_F(RunEvents, PauseAndResetAreAnnouncedAndAResetRunJudgesNothingMore)
     session->resume();
     session->abandonRun();
     const std::size_t atReset = heard.log.size();
-    EXPECT_EQ(heard.log.back(), "abandoned");
+    ASSERT_GE(atReset, 2u);
+    EXPECT_EQ(heard.log[atReset - 2], "abandoned");
+    EXPECT_EQ(heard.log.back(), "reset");
     EXPECT_EQ(heard.count("paused"), 1);
     EXPECT_EQ(heard.count("resumed"), 1);
     for (int t = 0; t < 30; ++t)
         session->advance();
     EXPECT_EQ(heard.log.size(), atReset);
 
+    // Reset with nothing going clears the staff all the same; nothing was
+    // abandoned.
+    session->abandonRun();
+    EXPECT_EQ(heard.log.back(), "reset");
+    EXPECT_EQ(heard.count("abandoned"), 1);
+
     // A listener taken off hears nothing of the next run.
     session->removeListener(heard);
     start(0);
-    EXPECT_EQ(heard.log.size(), atReset);
+    EXPECT_EQ(heard.log.size(), atReset + 1);
+}
+
+// A listener that fails (the score file cannot be written) keeps no other
+// from hearing the run's end; its failure reaches the caller after them.
+TEST_F(RunEvents, AFailingListenerKeepsNoOtherFromHearingTheEnd)
+{
+    struct FailsAtTheEnd final : practice::RunListener {
+        void runEnded(practice::RunEnd) override { throw std::runtime_error("cannot write"); }
+    } failing;
+    RunRecorder before;
+    RunRecorder after;
+    session->addListener(before);
+    session->addListener(failing);
+    session->addListener(after);
+    start(0);
+    bool thrown = false;
+    for (int t = 0; t < 5000 && !session->finished(); ++t) {
+        try {
+            session->advance();
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "cannot write");
+            thrown = true;
+        }
+    }
+    ASSERT_TRUE(session->finished());
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(before.log.back(), "ended");
+    EXPECT_EQ(after.log.back(), "ended");
 }
 
 TEST_F(RunEvents, ComputerKeysAnswerOnceAsManyAreDownAsTheQuestionHasNotes)

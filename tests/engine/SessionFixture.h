@@ -4,6 +4,7 @@
 #include "TempFolder.h"
 #include "app/MidiFeed.h"
 #include "app/MidiPorts.h"
+#include "app/ScoreKeeper.h"
 #include "engine/PracticeRun.h"
 #include "engine/testing/RunProbe.h"
 #include "platform/midi/LoopbackMidiService.h"
@@ -14,9 +15,9 @@
 namespace engine {
 
 // A session as the main window makes it (layout 2, treble up to E6) on an
-// in-memory staff with the shipped sprites, a fake clock, recording labels,
-// a score file in a fresh folder and no MIDI device; the MIDI ports feed it
-// as in the program.
+// in-memory staff with the shipped sprites, a fake clock, a score table in a
+// fresh folder listening with its percentage in a recording label, and no
+// MIDI device; the MIDI ports feed it as in the program.
 class SessionFixture : public testsupport::TempFolder {
 protected:
     void SetUp() override
@@ -34,7 +35,11 @@ protected:
     void openWith(platform::midi::MidiInService& service)
     {
         close();
-        session = std::make_unique<PracticeRun>(staff, progress, messages, folder);
+        keeper = std::make_unique<app::ScoreKeeper>(folder);
+        keeper->setPercentShown(
+            [this](std::int32_t percent) { progress.setText(std::to_string(percent) + "%"); });
+        session = std::make_unique<PracticeRun>(staff, messages);
+        session->addListener(*keeper);
         ports = std::make_unique<app::MidiPorts>(service, targets);
         feed = std::make_unique<app::MidiFeed>(*ports, *session);
     }
@@ -43,7 +48,11 @@ protected:
         feed.reset();
         ports.reset();
         session.reset();
+        keeper.reset();
     }
+    // The score table the run scores into.
+    scores::ScoreStore& scores() { return keeper->store(); }
+    const scores::ScoreStore& scores() const { return keeper->store(); }
     // The chosen keyboard's input.
     midi::MidiInput& midiInput() { return ports->deviceInput(); }
 
@@ -94,6 +103,7 @@ protected:
     platform::testing::RecordingMessageBoxes messages;
     platform::midi::LoopbackMidiService midi;
     platform::testing::QueuedNotifyTargets targets;
+    std::unique_ptr<app::ScoreKeeper> keeper;
     std::unique_ptr<PracticeRun> session;
     std::unique_ptr<app::MidiPorts> ports;
     std::unique_ptr<app::MidiFeed> feed;

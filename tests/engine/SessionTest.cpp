@@ -78,7 +78,7 @@ TEST_F(Session, AHundredNoteRunFromStartToEnd)
     EXPECT_EQ(s.askedQuestion(), 2);
     EXPECT_FALSE(item(1, 1).onScreen);
     EXPECT_FALSE(item(1, 1).note());
-    EXPECT_EQ(s.scores().currentScores()[1][0][1].wrongTotal, 1);
+    EXPECT_EQ(scores().currentScores()[1][0][1].wrongTotal, 1);
     const MarkSlot& pointer = s.pointerMarkOf(2);
     EXPECT_TRUE(pointer.shown);
     EXPECT_EQ(pointer.spriteIndex, PointerSprite);
@@ -92,7 +92,7 @@ TEST_F(Session, AHundredNoteRunFromStartToEnd)
     EXPECT_FALSE(s.running());
     // Every question, the last too, was scored wrong when it left; the store
     // was folded and written once.
-    const scores::ScoreRecord& stored = s.scores().storedScores()[1][0][1];
+    const scores::ScoreRecord& stored = scores().storedScores()[1][0][1];
     EXPECT_EQ(stored.wrongTotal, 100);
     EXPECT_EQ(stored.rightTotal, 0);
     EXPECT_EQ(std::filesystem::file_size(folder / "keyscore.dat"), 36288u);
@@ -111,10 +111,10 @@ TEST_F(Session, TheLastQuestionLeavingUnansweredIsScoredWrongOnce)
     while (s.askedQuestion() < 100 && !s.finished())
         s.advance();
     ASSERT_EQ(s.askedQuestion(), 100);
-    const auto wrongBefore = s.scores().currentScores()[1][0][1].wrongTotal;
+    const auto wrongBefore = scores().currentScores()[1][0][1].wrongTotal;
     EXPECT_EQ(wrongBefore, 99);
     runToEnd();
-    EXPECT_EQ(s.scores().storedScores()[1][0][1].wrongTotal, 100);
+    EXPECT_EQ(scores().storedScores()[1][0][1].wrongTotal, 100);
 }
 
 TEST_F(Session, EachTickIsOneRepaint)
@@ -139,8 +139,8 @@ TEST_F(Session, ResetTakesEverythingOffAndNothingIsScored)
         EXPECT_FALSE(item(1, i).onScreen);
         EXPECT_FALSE(s.pointerMarkOf(i).shown);
     }
-    EXPECT_EQ(s.scores().currentScores()[1][0][1].wrongTotal, 0);
-    EXPECT_EQ(s.scores().storedScores()[1][0][1].wrongTotal, 0);
+    EXPECT_EQ(scores().currentScores()[1][0][1].wrongTotal, 0);
+    EXPECT_EQ(scores().storedScores()[1][0][1].wrongTotal, 0);
 }
 
 // --- Speed -----------------------------------------------------------------------------
@@ -161,7 +161,7 @@ TEST_P(Speeds, FollowHowFarTheAskedQuestionHasDrifted)
     const SpeedCase& c = GetParam();
     gfx::Image32 wideImage;
     notation::Staff wideStaff{wideImage, testsupport::shippedSprites(), clock, 1, 2};
-    PracticeRun wideSession(wideStaff, progress, messages, folder);
+    PracticeRun wideSession(wideStaff, messages);
     PracticeRun& s = c.wide ? wideSession : *session;
     notation::Staff& st = c.wide ? wideStaff : staff;
 
@@ -370,7 +370,7 @@ TEST_F(RunTime, TheTimeStandsAtTheLastAnswerAndIsTheBestTime)
     // The last question still crosses the staff; the time shown stands.
     while (session->tick((clock.advanceMs(125), clock.now())))
         EXPECT_EQ(session->elapsedSeconds(), atTheAnswer);
-    EXPECT_EQ(session->scores().storedBestTime(1, 0, 1), atTheAnswer);
+    EXPECT_EQ(scores().storedBestTime(1, 0, 1), atTheAnswer);
 }
 
 } // namespace

@@ -61,8 +61,7 @@ std::int32_t whichTable(const fs::path& file)
 [[noreturn]] void saveForever(const fs::path& folder, int savedFd)
 {
     std::signal(SIGPIPE, SIG_IGN);
-    platform::testing::RecordingTextLabel label;
-    scores::ScoreStore store(label, folder);
+    scores::ScoreStore store(folder);
     bool told = false;
     for (;;) {
         store.updateCurrentScore(1, 0, 1, 1, 0, true);
@@ -155,8 +154,7 @@ TEST_F(SaveFaults, AFullDiskFailsTheScoreSaveAndKeepsTheOldFile)
     const std::vector<std::uint8_t> old = scores::encodeScores(tableAfter(5));
     writeBytes(scoreFile(), old);
     const int status = withFileSizeLimit(4096, [&] {
-        platform::testing::RecordingTextLabel label;
-        scores::ScoreStore store(label, folder);
+        scores::ScoreStore store(folder);
         store.updateCurrentScore(1, 0, 1, 1, 0, true);
         try {
             store.updateHighScore();

@@ -8,6 +8,7 @@
 #include "ShippedSprites.h"
 #include "app/MidiFeed.h"
 #include "app/MidiPorts.h"
+#include "app/ScoreKeeper.h"
 #include "engine/PracticeRun.h"
 #include "gfx/Image32.h"
 #include "platform/midi/RtMidiService.h"
@@ -42,7 +43,9 @@ protected:
         folder = std::filesystem::temp_directory_path() /
                  ("tessaly-JackHotPlug-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(folder);
-        session.emplace(staff, progress, messages, folder);
+        scores.emplace(folder);
+        session.emplace(staff, messages);
+        session->addListener(*scores);
         midiPorts.emplace(service, targets);
         feed.emplace(*midiPorts, *session);
     }
@@ -51,6 +54,7 @@ protected:
         feed.reset();
         midiPorts.reset();
         session.reset();
+        scores.reset();
         std::error_code ignored;
         if (!folder.empty())
             std::filesystem::remove_all(folder, ignored);
@@ -102,7 +106,7 @@ protected:
 
     int answers() const
     {
-        const scores::ScoreRecord& r = session->scores().currentScores()[1][0][1];
+        const scores::ScoreRecord& r = scores->store().currentScores()[1][0][1];
         return r.rightTotal + r.wrongTotal;
     }
 
@@ -125,13 +129,13 @@ protected:
     platform::testing::FakeClock clock;
     gfx::Image32 image;
     notation::Staff staff{image, testsupport::shippedSprites(), clock, 2, 2};
-    platform::testing::RecordingTextLabel progress;
     platform::testing::RecordingMessageBoxes messages;
     std::vector<std::string> scoredPorts;
     practice::VerdictListener portsHeard{[this](const practice::ScoredQuestion& q) {
         if (q.answered)
             scoredPorts.insert(scoredPorts.begin(), q.port);
     }};
+    std::optional<app::ScoreKeeper> scores;
     std::optional<PracticeRun> session;
     std::optional<app::MidiPorts> midiPorts;
     std::optional<app::MidiFeed> feed;

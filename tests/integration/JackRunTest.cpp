@@ -9,6 +9,7 @@
 #include "TempFolder.h"
 #include "app/MidiFeed.h"
 #include "app/MidiPorts.h"
+#include "app/ScoreKeeper.h"
 #include "engine/PracticeRun.h"
 #include "gfx/Image32.h"
 #include "platform/midi/RtMidiService.h"
@@ -84,9 +85,10 @@ TEST_F(JackRun, NoteOffsWithAReleaseVelocityFinishTheRunAndKeepItsBestTime)
     platform::testing::FakeClock clock;
     gfx::Image32 image;
     notation::Staff staff{image, testsupport::shippedSprites(), clock, 2, 2};
-    platform::testing::RecordingTextLabel progress;
     platform::testing::RecordingMessageBoxes messages;
-    PracticeRun session(staff, progress, messages, folder);
+    app::ScoreKeeper scores(folder);
+    PracticeRun session(staff, messages);
+    session.addListener(scores);
     app::MidiPorts ports(service, targets);
     app::MidiFeed feed(ports, session);
     ASSERT_NO_FATAL_FAILURE(listenTo(ports, keyboard.portName()));
@@ -99,7 +101,7 @@ TEST_F(JackRun, NoteOffsWithAReleaseVelocityFinishTheRunAndKeepItsBestTime)
     const int n = static_cast<int>(session.questionCount());
     ASSERT_EQ(n, 100);
     const auto answers = [&] {
-        const scores::ScoreRecord& r = session.scores().currentScores()[1][0][1];
+        const scores::ScoreRecord& r = scores.store().currentScores()[1][0][1];
         return r.rightTotal + r.wrongTotal;
     };
 
@@ -121,7 +123,7 @@ TEST_F(JackRun, NoteOffsWithAReleaseVelocityFinishTheRunAndKeepItsBestTime)
         keyboard.send(std::vector<std::uint8_t>{0x90, pitch, 96});
         ASSERT_TRUE(runUntil([&] { return answers() == before + 1; }))
             << "question " << q << " was not judged";
-        ASSERT_EQ(session.scores().currentScores()[1][0][1].rightTotal, q);
+        ASSERT_EQ(scores.store().currentScores()[1][0][1].rightTotal, q);
         keyboard.send(std::vector<std::uint8_t>{0x80, pitch, 64});
         ASSERT_TRUE(runUntil([&] { return session.keysHeld().none(); }))
             << "the key of question " << q << " did not come up";
@@ -135,7 +137,7 @@ TEST_F(JackRun, NoteOffsWithAReleaseVelocityFinishTheRunAndKeepItsBestTime)
     ASSERT_EQ(played, n);
     EXPECT_EQ(session.lastAnsweredQuestion(), n);
 
-    const scores::ScoreRecord& stored = session.scores().storedScores()[1][0][1];
+    const scores::ScoreRecord& stored = scores.store().storedScores()[1][0][1];
     EXPECT_EQ(stored.rightTotal, n);
     EXPECT_EQ(stored.wrongTotal, 0);
     EXPECT_LT(stored.bestTime, scores::NoBestTime);
@@ -163,9 +165,10 @@ TEST_F(JackRun, EveryQuestionIsAnsweredThoughTheKeysOverlapAndASenderDiesWithAKe
     platform::testing::FakeClock clock;
     gfx::Image32 image;
     notation::Staff staff{image, testsupport::shippedSprites(), clock, 2, 2};
-    platform::testing::RecordingTextLabel progress;
     platform::testing::RecordingMessageBoxes messages;
-    PracticeRun session(staff, progress, messages, folder);
+    app::ScoreKeeper scores(folder);
+    PracticeRun session(staff, messages);
+    session.addListener(scores);
     app::MidiPorts ports(service, targets);
     app::MidiFeed feed(ports, session);
     ports.choose(MidiChoice::named(keyboard.portName()));
@@ -246,7 +249,7 @@ TEST_F(JackRun, EveryQuestionIsAnsweredThoughTheKeysOverlapAndASenderDiesWithAKe
         EXPECT_EQ(q, ghostsQuestion) << "question " << q << " was lost";
     }
     EXPECT_LE(wrong, 1);
-    const scores::ScoreRecord& stored = session.scores().storedScores()[1][0][1];
+    const scores::ScoreRecord& stored = scores.store().storedScores()[1][0][1];
     EXPECT_EQ(stored.rightTotal + stored.wrongTotal, n);
     EXPECT_GE(stored.rightTotal, n - 1);
 }

@@ -40,7 +40,7 @@ protected:
     // A store that tells its notices in the window's words.
     ScoreStore store()
     {
-        ScoreStore s(caption, folder);
+        ScoreStore s(folder);
         s.setNotices(&notices);
         return s;
     }
@@ -78,7 +78,6 @@ protected:
         return text;
     }
 
-    platform::testing::RecordingTextLabel caption;
     platform::testing::RecordingMessageBoxes messages;
     shell::ScoreNoticeBoxes notices{messages};
 };
@@ -224,7 +223,7 @@ TEST_F(Highscore, AShortFileIsMovedAsideNotDeleted)
         const Bytes bytes(size, 7);
         writeBytes(file(), bytes);
         platform::testing::RecordingMessageBoxes told;
-        ScoreStore s(caption, folder);
+        ScoreStore s(folder);
         shell::ScoreNoticeBoxes toldNotices(told);
         s.setNotices(&toldNotices);
         const std::vector<std::filesystem::path> moved = movedAside();
@@ -407,13 +406,12 @@ TEST_F(Highscore, ADamagedFileThatCannotBeMovedIsNeverSavedOver)
     const Bytes bytes(100, 9);
     writeBytes(file(), bytes);
     bool renameFails = true;
-    ScoreStore s(
-        caption, folder, [&](const std::filesystem::path& from, const std::filesystem::path& to) {
-            if (renameFails)
-                throw std::filesystem::filesystem_error(
-                    "rename", from, to, std::make_error_code(std::errc::permission_denied));
-            std::filesystem::rename(from, to);
-        });
+    ScoreStore s(folder, [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+        if (renameFails)
+            throw std::filesystem::filesystem_error(
+                "rename", from, to, std::make_error_code(std::errc::permission_denied));
+        std::filesystem::rename(from, to);
+    });
     s.setNotices(&notices);
     ASSERT_EQ(messages.messages().size(), 1u);
     const std::string& text = messages.messages()[0];
@@ -518,14 +516,13 @@ TEST_F(Highscore, ACrashBetweenWritingAndRenamingLeavesTheOldFileReadable)
 
 // --- Counting and folding -------------------------------------------------------------
 
-TEST_F(Highscore, TwoRunsCountTheirOwnCaptionsAndAddUpInTheStore)
+TEST_F(Highscore, TwoRunsCountTheirOwnPercentagesAndAddUpInTheStore)
 {
     ScoreStore s = store();
-    s.updateCaption(1, 0, 1);
-    EXPECT_EQ(caption.text(), "0%");
+    EXPECT_EQ(s.currentPercent(1, 0, 1), 0);
     for (int i = 0; i < 10; ++i)
         answer(s, i % 3, i < 8);
-    EXPECT_EQ(caption.text(), "80%");
+    EXPECT_EQ(s.currentPercent(1, 0, 1), 80);
     s.updateHighScore();
     EXPECT_EQ(s.storedScores()[1][0][1].rightTotal, 8);
     EXPECT_EQ(s.storedScores()[1][0][1].wrongTotal, 2);
@@ -533,11 +530,10 @@ TEST_F(Highscore, TwoRunsCountTheirOwnCaptionsAndAddUpInTheStore)
     EXPECT_EQ(c.asked, 4); // answers 0, 3, 6, 9
     EXPECT_EQ(c.right, 3);
 
-    s.updateCaption(1, 0, 1);
-    EXPECT_EQ(caption.text(), "0%");
+    EXPECT_EQ(s.currentPercent(1, 0, 1), 0);
     for (int i = 0; i < 10; ++i)
         answer(s, 11, i % 2 == 0);
-    EXPECT_EQ(caption.text(), "50%");
+    EXPECT_EQ(s.currentPercent(1, 0, 1), 50);
     s.updateHighScore();
     const ScoreRecord& r = s.storedScores()[1][0][1];
     EXPECT_EQ(r.rightTotal, 13);
@@ -561,26 +557,26 @@ TEST_F(Highscore, AnswersLandByItemTypeAndOnlyInTheirRecord)
     EXPECT_EQ(cur[1][11][2].chordStats[14].asked, 1);
     EXPECT_EQ(cur[1][11][2].rightTotal, 2);
     EXPECT_EQ(cur[1][11][2].wrongTotal, 1);
-    EXPECT_EQ(caption.text(), "67%");
+    EXPECT_EQ(s.currentPercent(1, 11, 2), 67);
     EXPECT_EQ(cur[1][0][1].rightTotal, 0);
 
     EXPECT_THROW(s.updateCurrentScore(1, 12, 1, 1, 0, true), std::out_of_range); // a minor key
-    EXPECT_THROW(s.updateCaption(3, 0, 1), std::out_of_range);
-    EXPECT_THROW(s.updateCaption(1, 0, 0), std::out_of_range);
+    EXPECT_THROW(s.currentPercent(3, 0, 1), std::out_of_range);
+    EXPECT_THROW(s.currentPercent(1, 0, 0), std::out_of_range);
 }
 
-TEST_F(Highscore, CaptionRoundsHalvesUp)
+TEST_F(Highscore, PercentageRoundsHalvesUp)
 {
     ScoreStore s = store();
     answer(s, 0, true);
     for (int i = 0; i < 7; ++i)
         answer(s, 0, false);
-    EXPECT_EQ(caption.text(), "13%"); // 12.5
+    EXPECT_EQ(s.currentPercent(1, 0, 1), 13); // 12.5
     ScoreStore t = store();
     answer(t, 0, true);
     answer(t, 0, false);
     answer(t, 0, false);
-    EXPECT_EQ(caption.text(), "33%");
+    EXPECT_EQ(t.currentPercent(1, 0, 1), 33);
 }
 
 TEST_F(Highscore, BestTimesKeepTheFastestRun)

@@ -205,7 +205,7 @@ TEST_F(Density, APianoKeyClickedAt2xHighlightsOverItsKey)
 {
     shell::MainWindow& w = openAt(2);
     playTo(0, 3);
-    ASSERT_TRUE(w.objects().sheetMusic->questionAsked());
+    ASSERT_TRUE(w.objects().run->questionAsked());
     const QPoint at = keyFor(4); // E, in the second octave
     QTest::mousePress(w.controls().pianoView, Qt::LeftButton, {}, at);
     ASSERT_EQ(w.piano()->highlightCount(), 1);

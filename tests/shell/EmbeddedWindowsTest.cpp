@@ -93,13 +93,13 @@ protected:
     std::string storedTimeScore() const
     {
         return withoutCr(
-            shell::timeScoreText(window->objects().sheetMusic->scores().storedRecord(1, 0, 1))
+            shell::timeScoreText(window->objects().scores->store().storedRecord(1, 0, 1))
                 .toStdString());
     }
     std::string storedNoteStats() const
     {
         return withoutCr(
-            shell::noteTableText(window->objects().sheetMusic->scores().storedRecord(1, 0, 1), 0)
+            shell::noteTableText(window->objects().scores->store().storedRecord(1, 0, 1), 0)
                 .toStdString());
     }
 };
@@ -183,8 +183,7 @@ TEST_F(Statistics, AConfirmedResetSurvivesARestart)
     messages.queueAnswer(true);
     click(again.statisticsWindow()->controls().resetTableButton);
     window.reset();
-    platform::testing::RecordingTextLabel label;
-    scores::ScoreStore store(label, folder);
+    scores::ScoreStore store(folder);
     shell::ScoreNoticeBoxes notices(messages);
     store.setNotices(&notices);
     const scores::ScoreRecord& r = store.storedScores()[1][0][1];

@@ -47,7 +47,7 @@ TEST_F(MainWindowTest, EveryAnswerOfARunIsInTheHistoryOnceItEnds)
     }
     EXPECT_EQ(right, 75);
     // The score file tells the same.
-    EXPECT_EQ(sheet().scores().storedScores()[1][0][1].rightTotal, 75);
+    EXPECT_EQ(scoreStore().storedScores()[1][0][1].rightTotal, 75);
     EXPECT_TRUE(messages.messages().empty());
 }
 
@@ -103,7 +103,7 @@ TEST_F(MainWindowTest, AnExportsFileDialogAndAnotherReaderLoseNoAnswers)
 TEST_F(MainWindowTest, TheWeakSpotDrillAsksTheNotesMissedInItsKeyAndStaff)
 {
     shell::MainWindow& w = open();
-    const std::int64_t now = sheet().nowMs();
+    const std::int64_t now = practiceRun().nowMs();
     constexpr std::int64_t Day = 86'400'000;
     const auto answer = [&](int pitch, bool right, std::int64_t ago, std::int32_t key,
                             const char* staff) {
@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, TheWeakSpotDrillAsksTheNotesMissedInItsKeyAndStaff)
     // Every note of C major on the treble staff known well yesterday but E4,
     // missed; G4 missed only in D major and on the bass staff, A4 only long
     // ago.
-    for (const std::int32_t p : sheet().drillCandidates(0, practice::ClefSetting::Treble))
+    for (const std::int32_t p : practiceRun().drillCandidates(0, practice::ClefSetting::Treble))
         for (int n = 0; n < 5; ++n)
             answer(p, p != 64, Day, 0, "treble");
     for (int n = 0; n < 10; ++n) {
@@ -136,10 +136,10 @@ TEST_F(MainWindowTest, TheWeakSpotDrillAsksTheNotesMissedInItsKeyAndStaff)
     w.controls().practicePanel->key->setCurrentIndex(0);
     w.controls().practicePanel->staff->setCurrentIndex(0);
     click(w.controls().startButton);
-    ASSERT_TRUE(sheet().running());
+    ASSERT_TRUE(practiceRun().running());
     std::map<int, int> asked;
     for (int i = 1; i <= 100; ++i)
-        ++asked[sheet().slot(1, i).note()->getPitch()];
+        ++asked[practiceRun().slot(1, i).note()->getPitch()];
     // E4 weighs 1.1 against 0.1 for each of the other twenty notes.
     EXPECT_GE(asked[64], 20);
     EXPECT_LE(asked[67], 12);
@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, TheWeakSpotDrillAsksTheNotesMissedInItsKeyAndStaff)
     EXPECT_GE(asked.size(), 8u) << "the other notes still come";
 
     // The run's own score shows as in any run.
-    while (sheet().askedQuestion() < 1)
+    while (practiceRun().askedQuestion() < 1)
         tick();
     answerAsked(true);
     EXPECT_EQ(w.controls().scoreLabel->text(), QStringLiteral("100%"));
@@ -178,9 +178,10 @@ TEST_F(MainWindowTest, TheProgressWindowShowsWhatIsPractisedAndFollowsRunsAndCho
     EXPECT_EQ(progress.figures().total.asked, 200);
     EXPECT_EQ(progress.figures().total.right, 150);
     click(w.controls().startButton);
-    while (sheet().askedQuestion() < 2) {
+    while (practiceRun().askedQuestion() < 2) {
         tick();
-        if (sheet().askedQuestion() == 1 && sheet().verdictOf(1) == practice::Verdict::None)
+        if (practiceRun().askedQuestion() == 1 &&
+            practiceRun().verdictOf(1) == practice::Verdict::None)
             answerAsked(true);
     }
     click(w.controls().resetButton);

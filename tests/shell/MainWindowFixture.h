@@ -108,7 +108,8 @@ protected:
                 [this] { return screen; }};
     }
 
-    engine::PracticeRun& sheet() { return *window->objects().sheetMusic; }
+    engine::PracticeRun& practiceRun() { return *window->objects().run; }
+    scores::ScoreStore& scoreStore() { return window->objects().scores->store(); }
     app::MidiPorts& midiPorts() { return *window->objects().midiPorts; }
     midi::MidiInput& midiInput() { return midiPorts().deviceInput(); }
     std::string caption() const { return window->controls().startButton->text().toStdString(); }
@@ -136,7 +137,7 @@ protected:
     // -1 when no note is asked.
     int askedPitch()
     {
-        const engine::PracticeRun& s = sheet();
+        const engine::PracticeRun& s = practiceRun();
         int pitch = -1;
         for (int v = 1; v <= 2 && s.askedQuestion() >= 1; ++v) {
             const auto& item = s.slot(v, s.askedQuestion());
@@ -161,9 +162,9 @@ protected:
         int lastAsked = -1;
         for (int t = 0; t < 20'000 && caption() != "Start"; ++t) {
             tick();
-            if (sheet().running() && sheet().askedQuestion() > 0 &&
-                sheet().askedQuestion() != lastAsked) {
-                lastAsked = sheet().askedQuestion();
+            if (practiceRun().running() && practiceRun().askedQuestion() > 0 &&
+                practiceRun().askedQuestion() != lastAsked) {
+                lastAsked = practiceRun().askedQuestion();
                 answerAsked(right(lastAsked));
                 ++answered;
                 if (after)

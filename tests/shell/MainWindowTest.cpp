@@ -130,11 +130,11 @@ TEST_F(MainWindowTest, ControlsStandWhereTheDesignPutsThem)
 TEST_F(MainWindowTest, ASecondShowingKeepsTheObjects)
 {
     shell::MainWindow& w = open();
-    const engine::PracticeRun* first = w.objects().sheetMusic.get();
+    const engine::PracticeRun* first = w.objects().run.get();
     const resources::SpritePack* pack = w.objects().keyResources.get();
     w.hide();
     w.show();
-    EXPECT_EQ(w.objects().sheetMusic.get(), first);
+    EXPECT_EQ(w.objects().run.get(), first);
     EXPECT_EQ(w.objects().keyResources.get(), pack);
     EXPECT_EQ(w.staffImage().layerCount(), 2);
 }
@@ -154,17 +154,17 @@ TEST_F(MainWindowTest, StartGeneratesThenPlays)
     ASSERT_NE(wait, painted.captions.end());
     EXPECT_NE(std::find(wait, painted.captions.end(), "Playing"), painted.captions.end());
     EXPECT_EQ(caption(), "Playing");
-    EXPECT_TRUE(sheet().running());
+    EXPECT_TRUE(practiceRun().running());
     EXPECT_TRUE(w.runTimer().isEnabled());
-    EXPECT_EQ(w.runTimer().interval(), static_cast<unsigned>(sheet().tickInterval()));
+    EXPECT_EQ(w.runTimer().interval(), static_cast<unsigned>(practiceRun().tickInterval()));
     EXPECT_EQ(w.controls().timeLabel->text(), "0 sec.");
     EXPECT_EQ(w.controls().questionCountLabel->text(), "7 / 9"); // until the first tick
     EXPECT_TRUE(buttonsOfARun());
-    EXPECT_EQ(sheet().startTime(), clock.now());
+    EXPECT_EQ(practiceRun().startTime(), clock.now());
 
     tick();
     EXPECT_EQ(w.controls().questionCountLabel->text(),
-              QString("%1 / 100").arg(sheet().lastOnStaff()));
+              QString("%1 / 100").arg(practiceRun().lastOnStaff()));
     EXPECT_EQ(w.controls().timeLabel->text(), "1 sec.");
 }
 
@@ -172,8 +172,8 @@ TEST_F(MainWindowTest, TheRealTimerMovesTheRun)
 {
     shell::MainWindow& w = open();
     click(w.controls().startButton);
-    const float x = sheet().itemX(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet().itemX(1) < x; }, 5000));
+    const float x = practiceRun().itemX(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return practiceRun().itemX(1) < x; }, 5000));
     EXPECT_FALSE(w.controls().questionCountLabel->text().isEmpty());
 }
 
@@ -184,30 +184,30 @@ TEST_F(MainWindowTest, StartWhileRunningPausesAndAgainResumes)
     for (int t = 0; t < 30; ++t)
         tick();
     const unsigned interval = w.runTimer().interval();
-    const int newest = sheet().lastOnStaff();
-    const float x = sheet().itemX(newest);
-    const int asked = sheet().askedQuestion();
+    const int newest = practiceRun().lastOnStaff();
+    const float x = practiceRun().itemX(newest);
+    const int asked = practiceRun().askedQuestion();
 
     click(w.controls().startButton);
     EXPECT_EQ(caption(), "Paused");
-    EXPECT_TRUE(sheet().paused());
+    EXPECT_TRUE(practiceRun().paused());
     EXPECT_FALSE(w.runTimer().isEnabled());
     QTest::qWait(3 * static_cast<int>(interval)); // no tick comes
-    EXPECT_EQ(sheet().itemX(newest), x);
-    EXPECT_EQ(sheet().askedQuestion(), asked);
+    EXPECT_EQ(practiceRun().itemX(newest), x);
+    EXPECT_EQ(practiceRun().askedQuestion(), asked);
     EXPECT_TRUE(buttonsOfARun());
 
     clock.advanceMs(60'000); // a minute's pause
     click(w.controls().startButton);
     EXPECT_EQ(caption(), "Playing");
-    EXPECT_FALSE(sheet().paused());
+    EXPECT_FALSE(practiceRun().paused());
     EXPECT_TRUE(w.runTimer().isEnabled());
     EXPECT_EQ(w.runTimer().interval(), interval);
-    EXPECT_EQ(sheet().itemX(newest), x);
+    EXPECT_EQ(practiceRun().itemX(newest), x);
 
     tick();
     EXPECT_EQ(w.controls().timeLabel->text(), "31 sec."); // the pause does not count
-    EXPECT_EQ(sheet().itemX(newest), x - 5);
+    EXPECT_EQ(practiceRun().itemX(newest), x - 5);
 }
 
 TEST_F(MainWindowTest, ResetWhilePausedEmptiesTheStaffAndStartsAfresh)
@@ -223,18 +223,18 @@ TEST_F(MainWindowTest, ResetWhilePausedEmptiesTheStaffAndStartsAfresh)
     click(w.controls().resetButton);
     EXPECT_EQ(caption(), "Start");
     EXPECT_FALSE(w.runTimer().isEnabled());
-    EXPECT_FALSE(sheet().running());
-    EXPECT_FALSE(sheet().paused());
+    EXPECT_FALSE(practiceRun().running());
+    EXPECT_FALSE(practiceRun().paused());
     EXPECT_EQ(visibleLayers(w.staffImage()), 2); // only the key signature
     EXPECT_EQ(w.pianoImage().layerCount(), 0);
     EXPECT_TRUE(buttonsOfIdle());
 
     click(w.controls().startButton);
     EXPECT_EQ(caption(), "Playing");
-    EXPECT_EQ(sheet().firstOnStaff(), 1);
+    EXPECT_EQ(practiceRun().firstOnStaff(), 1);
     tick();
     EXPECT_EQ(w.controls().questionCountLabel->text(),
-              QString("%1 / 100").arg(sheet().lastOnStaff()));
+              QString("%1 / 100").arg(practiceRun().lastOnStaff()));
 }
 
 TEST_F(MainWindowTest, ClosingWithTicksInFlightNeitherBlocksNorTicksAgain)
@@ -271,8 +271,8 @@ TEST_F(MainWindowTest, ClosingARunningRunAsksAndNoLetsItGoOn)
     click(w.controls().startButton);
     for (int t = 0; t < 30; ++t)
         tick();
-    const int newest = sheet().lastOnStaff();
-    const float x = sheet().itemX(newest);
+    const int newest = practiceRun().lastOnStaff();
+    const float x = practiceRun().itemX(newest);
 
     messages.queueAnswer(false);
     closeAsTheUser(w);
@@ -280,13 +280,13 @@ TEST_F(MainWindowTest, ClosingARunningRunAsksAndNoLetsItGoOn)
     EXPECT_EQ(messages.defaultButtons(), NoByDefault);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(caption(), "Playing");
-    EXPECT_TRUE(sheet().running());
-    EXPECT_FALSE(sheet().paused());
+    EXPECT_TRUE(practiceRun().running());
+    EXPECT_FALSE(practiceRun().paused());
     EXPECT_TRUE(w.runTimer().isEnabled());
-    EXPECT_EQ(sheet().itemX(newest), x);
+    EXPECT_EQ(practiceRun().itemX(newest), x);
     EXPECT_FALSE(fs::exists(folder / "vorlanta.ini")); // nothing of closing happened
     tick();
-    EXPECT_EQ(sheet().itemX(newest), x - 5);
+    EXPECT_EQ(practiceRun().itemX(newest), x - 5);
 
     messages.queueAnswer(true);
     closeAsTheUser(w);
@@ -304,7 +304,7 @@ TEST_F(MainWindowTest, ClosingAPausedRunAsksAndNoKeepsItPaused)
         tick();
     click(w.controls().startButton);
     ASSERT_EQ(caption(), "Paused");
-    const int asked = sheet().askedQuestion();
+    const int asked = practiceRun().askedQuestion();
 
     messages.queueAnswer(false);
     closeAsTheUser(w);
@@ -312,9 +312,9 @@ TEST_F(MainWindowTest, ClosingAPausedRunAsksAndNoKeepsItPaused)
     EXPECT_EQ(messages.defaultButtons(), NoByDefault);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(caption(), "Paused");
-    EXPECT_TRUE(sheet().paused());
+    EXPECT_TRUE(practiceRun().paused());
     EXPECT_FALSE(w.runTimer().isEnabled());
-    EXPECT_EQ(sheet().askedQuestion(), asked);
+    EXPECT_EQ(practiceRun().askedQuestion(), asked);
 
     click(w.controls().startButton); // and it resumes as ever
     EXPECT_EQ(caption(), "Playing");
@@ -367,7 +367,7 @@ TEST_F(MainWindowTest, ClosingAnywayLetsTheUnwrittenAnswersGo)
     // A run left half way is forgotten whatever happens: its answers are
     // not among those the question counts.
     click(w.controls().startButton);
-    while (sheet().askedQuestion() < 1)
+    while (practiceRun().askedQuestion() < 1)
         tick();
     answerAsked(true);
     ASSERT_EQ(w.objects().history->waiting(), 101u);
@@ -423,7 +423,7 @@ TEST_P(WholeRun, AnsweredOnThePianoEndsByItselfAndIsSaved)
     EXPECT_EQ(w.controls().questionCountLabel->text(), "100 / 100");
     EXPECT_EQ(w.pianoImage().layerCount(), 0);
     EXPECT_EQ(w.staffImage().layerCount(), 2);
-    EXPECT_FALSE(sheet().running());
+    EXPECT_FALSE(practiceRun().running());
     EXPECT_TRUE(messages.messages().empty());
 
     const scores::ScoreTable stored = storedFile();
@@ -452,7 +452,7 @@ TEST_F(MainWindowTest, AFailedScoreSaveIsToldOnceAndTheProgramGoesOn)
     EXPECT_NE(text.find("keyscore.dat"), std::string::npos) << text;
     EXPECT_NE(text.find("Stream write error"), std::string::npos) << text;
     EXPECT_EQ(readBytes(folder / "keyscore.dat" / "keep"), (std::vector<std::uint8_t>{1, 2, 3}));
-    EXPECT_EQ(sheet().scores().storedScores()[1][0][1].rightTotal, 100); // kept in memory
+    EXPECT_EQ(scoreStore().storedScores()[1][0][1].rightTotal, 100); // kept in memory
 
     click(w.controls().startButton); // and another run can begin
     EXPECT_EQ(caption(), "Playing");
@@ -483,7 +483,7 @@ TEST_F(MainWindowTest, ADamagedScoreFileIsToldAtStartAndMovedAside)
               0u)
         << text;
     EXPECT_FALSE(fs::exists(folder / "keyscore.dat"));
-    EXPECT_EQ(sheet().scores().storedScores()[1][0][1].wrongTotal, 0);
+    EXPECT_EQ(scoreStore().storedScores()[1][0][1].wrongTotal, 0);
 }
 
 // --- Piano ---------------------------------------------------------------------------
@@ -496,7 +496,7 @@ TEST_F(MainWindowTest, APressOnThePictureHighlightsTheKeyUntilTheRelease)
     QTest::mouseRelease(w.controls().pianoView, Qt::LeftButton, {}, keyFor(0));
 
     click(w.controls().startButton);
-    while (sheet().askedQuestion() < 1)
+    while (practiceRun().askedQuestion() < 1)
         tick();
     const QImage before = w.controls().pianoView->picture();
     QTest::mousePress(w.controls().pianoView, Qt::LeftButton, {}, keyFor(6)); // F sharp

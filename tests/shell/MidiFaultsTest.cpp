@@ -158,7 +158,7 @@ protected:
 
     const scores::ScoreRecord& currentRecord() // notes, C major, treble
     {
-        return sheet().scores().currentScores()[1][0][1];
+        return scoreStore().currentScores()[1][0][1];
     }
 
     CountingTargets counting{targets};
@@ -182,7 +182,7 @@ TEST_F(MidiFaults, AFloodOfNotesOverflowsTheRingWhileTheRunGoesOn)
             sender); // the feed's own handling, counted on the way
     });
     click(w.controls().startButton);
-    ASSERT_TRUE(sheet().running());
+    ASSERT_TRUE(practiceRun().running());
 
     // Note-on / note-off pairs walking over five octaves.
     std::vector<std::uint8_t> burst;
@@ -223,30 +223,31 @@ TEST_F(MidiFaults, AFloodOfNotesOverflowsTheRingWhileTheRunGoesOn)
               << " delivered to the ring, " << overflowed << " overflowed";
     if (rssAt2s && rssAt10s)
         std::cout << ", VmRSS " << *rssAt2s << " kB at 2 s and " << *rssAt10s << " kB at 10 s";
-    std::cout << ", " << sheet().keysHeld().count() << " keys left counted as held\n";
+    std::cout << ", " << practiceRun().keysHeld().count() << " keys left counted as held\n";
 
     // Every message was either stored or told lost, once.
     EXPECT_EQ(stored + overflowed, sent);
     EXPECT_GT(overflowed, 0u);
     EXPECT_EQ(overflowsSeen, overflowed) << "each loss reaches OnOverflow on the GUI thread";
     EXPECT_EQ(midiInput().pendingEvents(), 0u) << "the session took every stored event";
-    EXPECT_EQ(sheet().keysHeld().count(), 0u) << "a release lost to the flood keeps no key held";
+    EXPECT_EQ(practiceRun().keysHeld().count(), 0u)
+        << "a release lost to the flood keeps no key held";
     if (rssAt2s && rssAt10s && !FreedMemoryIsHeldBack) {
         EXPECT_LT(*rssAt10s - *rssAt2s, RssGrowthLimitKb);
     }
     EXPECT_TRUE(messages.messages().empty());
 
     // The run goes on and takes a mouse answer.
-    ASSERT_TRUE(sheet().running()) << "the run ended during the flood";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet().askedQuestion() > 0; }, 30'000));
-    const std::int32_t asked = sheet().askedQuestion();
+    ASSERT_TRUE(practiceRun().running()) << "the run ended during the flood";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return practiceRun().askedQuestion() > 0; }, 30'000));
+    const std::int32_t asked = practiceRun().askedQuestion();
     const std::int32_t rightBefore = currentRecord().rightTotal;
     const std::int32_t wrongBefore = currentRecord().wrongTotal;
     answerAsked(true);
     EXPECT_EQ(currentRecord().rightTotal, rightBefore + 1);
     EXPECT_EQ(currentRecord().wrongTotal, wrongBefore);
-    EXPECT_EQ(sheet().lastAnsweredQuestion(), asked);
-    EXPECT_TRUE(sheet().running());
+    EXPECT_EQ(practiceRun().lastAnsweredQuestion(), asked);
+    EXPECT_TRUE(practiceRun().running());
 }
 
 // --- A keyboard pulled out during a run ------------------------------------------------
@@ -265,7 +266,7 @@ TEST_F(MidiFaults, AKeyboardUnpluggedMidRunLeavesTheMouseToFinishIt)
     midi.flush(Keyboard);
     ASSERT_TRUE(allNoticesHandled());
     ASSERT_EQ(counting.posted.data.load(), 2u);
-    EXPECT_EQ(sheet().lastAnsweredQuestion(), 1);
+    EXPECT_EQ(practiceRun().lastAnsweredQuestion(), 1);
     EXPECT_EQ(currentRecord().rightTotal, 1);
 
     midi.unplug(Keyboard);
@@ -279,7 +280,7 @@ TEST_F(MidiFaults, AKeyboardUnpluggedMidRunLeavesTheMouseToFinishIt)
     EXPECT_EQ(caption(), "Start");
     EXPECT_TRUE(buttonsOfIdle());
     EXPECT_EQ(w.controls().questionCountLabel->text(), "100 / 100");
-    EXPECT_FALSE(sheet().running());
+    EXPECT_FALSE(practiceRun().running());
     const scores::ScoreTable stored = storedFile();
     const scores::ScoreRecord& record = stored[1][0][1];
     EXPECT_EQ(record.rightTotal, 100);
@@ -312,7 +313,7 @@ TEST_F(MidiFaults, AKeyboardUnpluggedWithASysexMessageWaitingDoesNotStopTheRun)
     midi.unplug(Keyboard);
     ASSERT_TRUE(allNoticesHandled());
     EXPECT_EQ(counting.posted.data.load(), 3u);
-    EXPECT_EQ(sheet().lastAnsweredQuestion(), 1);
+    EXPECT_EQ(practiceRun().lastAnsweredQuestion(), 1);
     EXPECT_EQ(currentRecord().rightTotal, 1);
     EXPECT_EQ(midiInput().pendingEvents(), 1u) << "the message waits for its buffer";
     EXPECT_EQ(midiInput().Error(), platform::midi::MMSYSERR_NODRIVER);
@@ -347,12 +348,12 @@ TEST_F(MidiFaults, AStuckKeyIsShownOnThePianoUntilItIsLetGo)
     EXPECT_TRUE(w.piano()->stuckShown().none());
     tick();
     EXPECT_TRUE(w.piano()->stuckShown().test(keyIndex)) << "four seconds down with no release";
-    EXPECT_EQ(sheet().lastAnsweredQuestion(), -1) << "shown, not let go yet";
+    EXPECT_EQ(practiceRun().lastAnsweredQuestion(), -1) << "shown, not let go yet";
     for (int t = 0; t < 4; ++t)
         tick();
     EXPECT_TRUE(w.piano()->stuckShown().none());
-    EXPECT_TRUE(sheet().keysHeld().none());
-    EXPECT_EQ(sheet().lastAnsweredQuestion(), 1) << "let go, the pointer moved on";
+    EXPECT_TRUE(practiceRun().keysHeld().none());
+    EXPECT_EQ(practiceRun().lastAnsweredQuestion(), 1) << "let go, the pointer moved on";
 }
 
 } // namespace

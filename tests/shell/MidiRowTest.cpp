@@ -175,9 +175,9 @@ TEST_F(MainWindowTest, TheMonitorsBoxShowsOrHidesClockAndActiveSensingOnly)
     const std::uint64_t before = ports.messageCount();
     ASSERT_TRUE(midi.send(0, {0xF8, 0x90, key, 80, 0xF8, 0xFE, 0x80, key, 0, 0xF8}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ports.messageCount() == before + 6; }, 2000));
-    EXPECT_EQ(sheet().lastAnsweredQuestion(), 1);
-    EXPECT_EQ(sheet().verdictOf(1), practice::Verdict::Right);
-    EXPECT_EQ(sheet().keysHeld().count(), 0u);
+    EXPECT_EQ(practiceRun().lastAnsweredQuestion(), 1);
+    EXPECT_EQ(practiceRun().verdictOf(1), practice::Verdict::Right);
+    EXPECT_EQ(practiceRun().keysHeld().count(), 0u);
 }
 
 // A key goes where the window system sends it: to the focused control of
@@ -213,12 +213,12 @@ TEST_F(MainWindowTest, TheMonitorLeavesTheComputerKeyboardToTheRun)
     EXPECT_EQ(QApplication::activeWindow(), &w);
 
     typeKey(Qt::Key_Space);
-    ASSERT_TRUE(sheet().running()) << "Space did not start the run";
+    ASSERT_TRUE(practiceRun().running()) << "Space did not start the run";
     const int pitch = askedPitch();
     ASSERT_GE(pitch, 0);
     typeKey(LowerRow[static_cast<std::size_t>(pitch % 12)]);
-    EXPECT_EQ(sheet().lastAnsweredQuestion(), 1);
-    EXPECT_EQ(sheet().verdictOf(1), practice::Verdict::Right);
+    EXPECT_EQ(practiceRun().lastAnsweredQuestion(), 1);
+    EXPECT_EQ(practiceRun().verdictOf(1), practice::Verdict::Right);
 
     // The player clicks into the monitor.
     for (QWidget* clicked : std::initializer_list<QWidget*>{m.lines, m.realTime}) {
@@ -231,19 +231,19 @@ TEST_F(MainWindowTest, TheMonitorLeavesTheComputerKeyboardToTheRun)
         EXPECT_EQ(caption(), "Playing") << clicked->metaObject()->className();
     }
     EXPECT_FALSE(m.realTime->isChecked()) << "Space ticked the box";
-    for (int t = 0; t < 200 && sheet().askedQuestion() <= 1; ++t)
+    for (int t = 0; t < 200 && practiceRun().askedQuestion() <= 1; ++t)
         tick();
-    const int next = sheet().askedQuestion();
+    const int next = practiceRun().askedQuestion();
     ASSERT_GT(next, 1);
     m.lines->setFocus();
     typeKey(Qt::Key_A, Qt::ControlModifier); // selects the lines
     typeKey(Qt::Key_C, Qt::ControlModifier); // copies them
     EXPECT_EQ(w.piano()->highlightCount(), 0);
-    EXPECT_EQ(sheet().verdictOf(next), practice::Verdict::None);
+    EXPECT_EQ(practiceRun().verdictOf(next), practice::Verdict::None);
     const int nextPitch = askedPitch();
     ASSERT_GE(nextPitch, 0);
     typeKey(LowerRow[static_cast<std::size_t>(nextPitch % 12)]);
-    EXPECT_EQ(sheet().verdictOf(next), practice::Verdict::Right);
+    EXPECT_EQ(practiceRun().verdictOf(next), practice::Verdict::Right);
 }
 
 // The monitor opens inside the screen's free area, beside the main window

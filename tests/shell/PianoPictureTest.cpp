@@ -1,6 +1,7 @@
 #include "shell/PianoPicture.h"
 #include "ShippedSprites.h"
 #include "TempFolder.h"
+#include "app/ScoreKeeper.h"
 #include "engine/testing/RunProbe.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/Recorders.h"
@@ -80,11 +81,14 @@ protected:
     void SetUp() override
     {
         TempFolder::SetUp();
-        session = std::make_unique<engine::PracticeRun>(staff, progress, messages, folder);
+        keeper = std::make_unique<app::ScoreKeeper>(folder);
+        session = std::make_unique<engine::PracticeRun>(staff, messages);
+        session->addListener(*keeper);
     }
     void TearDown() override
     {
         session.reset();
+        keeper.reset();
         TempFolder::TearDown();
     }
     // A C major scale run (question 1 is C4) or, in D flat major, one whose
@@ -109,14 +113,14 @@ protected:
     }
     const scores::ScoreRecord& current() const
     {
-        return session->scores().currentScores()[1][session->runKey()][1];
+        return keeper->store().currentScores()[1][session->runKey()][1];
     }
 
     platform::testing::FakeClock clock;
     gfx::Image32 staffImage;
     notation::Staff staff{staffImage, testsupport::shippedSprites(), clock, 2, 2};
-    platform::testing::RecordingTextLabel progress;
     platform::testing::RecordingMessageBoxes messages;
+    std::unique_ptr<app::ScoreKeeper> keeper;
     std::unique_ptr<engine::PracticeRun> session;
     gfx::Image32 pianoImage;
     PianoPicture piano{pianoImage, testsupport::shippedSprites()};

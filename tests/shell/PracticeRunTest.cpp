@@ -39,8 +39,8 @@ protected:
     std::vector<int> answerFor(bool right)
     {
         std::vector<int> pitches;
-        const std::uint16_t mask = sheet().askedPitchClasses();
-        for (const int p : sheet().askedPitches()) {
+        const std::uint16_t mask = practiceRun().askedPitchClasses();
+        for (const int p : practiceRun().askedPitches()) {
             const int pc = p % 12;
             int octave = 0;
             while (std::find(pitches.begin(), pitches.end(), 60 + pc + 12 * octave) !=
@@ -91,7 +91,7 @@ protected:
     // A key of the upper row for a class of the question, not yet pressed.
     int unusedKey(const std::vector<int>& pressed)
     {
-        const std::uint16_t mask = sheet().askedPitchClasses();
+        const std::uint16_t mask = practiceRun().askedPitchClasses();
         for (int pc = 0; pc < 12; ++pc) {
             const int k = UpperRow[static_cast<std::size_t>(pc)];
             if (((mask >> pc) & 1u) &&
@@ -131,8 +131,8 @@ TEST_P(PracticeRun, ChosenOnThePanelAndAnsweredByMouseAndKeyboardIsScoredWhereIt
     int lastAsked = -1;
     for (int t = 0; t < 20'000 && caption() != "Start"; ++t) {
         tick();
-        const int asked = sheet().askedQuestion();
-        if (!sheet().running() || asked < 1 || asked == lastAsked)
+        const int asked = practiceRun().askedQuestion();
+        if (!practiceRun().running() || asked < 1 || asked == lastAsked)
             continue;
         lastAsked = asked;
         const bool isRight = asked % 3 != 0;
@@ -140,8 +140,8 @@ TEST_P(PracticeRun, ChosenOnThePanelAndAnsweredByMouseAndKeyboardIsScoredWhereIt
             answerWithTheKeyboard(isRight);
         else
             answerWithTheMouse(isRight);
-        ASSERT_NE(sheet().verdictOf(asked), practice::Verdict::None) << "question " << asked;
-        EXPECT_EQ(sheet().verdictOf(asked) == practice::Verdict::Right, isRight) << asked;
+        ASSERT_NE(practiceRun().verdictOf(asked), practice::Verdict::None) << "question " << asked;
+        EXPECT_EQ(practiceRun().verdictOf(asked) == practice::Verdict::Right, isRight) << asked;
         (isRight ? right : wrong) += 1;
     }
     ASSERT_EQ(caption(), "Start");
@@ -154,7 +154,7 @@ TEST_P(PracticeRun, ChosenOnThePanelAndAnsweredByMouseAndKeyboardIsScoredWhereIt
             fs::exists(scoreFile) ? readBytes(scoreFile) : std::vector<std::uint8_t>{};
         EXPECT_EQ(scoresAfter, scoresBefore);
         // Nor wait in memory for the next run's end to write them.
-        const scores::ScoreTable& current = sheet().scores().currentScores();
+        const scores::ScoreTable& current = scoreStore().currentScores();
         const scores::ScoreTable untouched{};
         EXPECT_EQ(std::memcmp(&current, &untouched, sizeof current), 0);
         EXPECT_EQ(w.objects().history->answers().size(), practice::questionCountOf(run));
@@ -184,8 +184,8 @@ TEST_F(PracticeRun, StatisticsOpenOnThePracticeAndBrowseAndResetWhatTheyShow)
     click(w.controls().startButton);
     for (int t = 0, lastAsked = -1; t < 20'000 && caption() != "Start"; ++t) {
         tick();
-        const int asked = sheet().askedQuestion();
-        if (sheet().running() && asked >= 1 && asked != lastAsked) {
+        const int asked = practiceRun().askedQuestion();
+        if (practiceRun().running() && asked >= 1 && asked != lastAsked) {
             lastAsked = asked;
             answerWithTheMouse(true);
         }
@@ -199,8 +199,7 @@ TEST_F(PracticeRun, StatisticsOpenOnThePracticeAndBrowseAndResetWhatTheyShow)
     EXPECT_EQ(stats.controls().staffChoice->currentIndex(), 1);
     EXPECT_EQ(stats.controls().tableChoice->currentText(), QStringLiteral("Chords"));
     EXPECT_EQ(stats.controls().keyTitle->text(), QStringLiteral("D Major"));
-    std::string chords =
-        shell::chordTableText(sheet().scores().storedRecord(1, 2, 2)).toStdString();
+    std::string chords = shell::chordTableText(scoreStore().storedRecord(1, 2, 2)).toStdString();
     std::erase(chords, '\r');
     EXPECT_EQ(stats.controls().tableBox->toPlainText().toStdString(), chords);
     EXPECT_EQ(stats.controls().tableBox->toPlainText().indexOf(QStringLiteral("No scores yet")),
@@ -236,19 +235,19 @@ TEST_F(MainWindowTest, NothingToAskDisablesStartWithItsReason)
     EXPECT_EQ(w.controls().startReasonLabel->text(), QStringLiteral("Tick at least one interval."));
     QTest::keyClick(&w, Qt::Key_Space); // Space starts nothing either
     EXPECT_EQ(caption(), "Start");
-    EXPECT_FALSE(sheet().running());
+    EXPECT_FALSE(practiceRun().running());
 
     w.controls().practicePanel->intervals->item(4)->setCheckState(Qt::Checked); // perfect fourth
     EXPECT_TRUE(w.controls().startButton->isEnabled());
     EXPECT_EQ(w.controls().startReasonLabel->text(), QString());
     QTest::keyClick(&w, Qt::Key_Space);
-    EXPECT_TRUE(sheet().running());
+    EXPECT_TRUE(practiceRun().running());
     QTest::keyClick(&w, Qt::Key_Space);
-    EXPECT_TRUE(sheet().paused());
+    EXPECT_TRUE(practiceRun().paused());
     QTest::keyClick(&w, Qt::Key_Space);
-    EXPECT_FALSE(sheet().paused());
+    EXPECT_FALSE(practiceRun().paused());
     QTest::keyClick(&w, Qt::Key_Escape);
-    EXPECT_FALSE(sheet().running());
+    EXPECT_FALSE(practiceRun().running());
     EXPECT_EQ(caption(), "Start");
 
     // A mixed run asks chords too: with none ticked it says so.
@@ -322,17 +321,17 @@ TEST_F(MainWindowTest, PianoKeysNeverChooseInAFocusedList)
     // answered with the key typed, whatever it is.
     panel.staff->setFocus();
     typeKey(Qt::Key_Space);
-    ASSERT_TRUE(sheet().running());
-    for (int t = 0; t < 200 && sheet().askedQuestion() < 1; ++t)
+    ASSERT_TRUE(practiceRun().running());
+    for (int t = 0; t < 200 && practiceRun().askedQuestion() < 1; ++t)
         tick();
-    const int asked = sheet().askedQuestion();
+    const int asked = practiceRun().askedQuestion();
     ASSERT_GE(asked, 1);
     QWidget* focused = QApplication::focusWidget();
     QTest::keyPress(focused != nullptr ? focused : &w, Qt::Key_B);
     EXPECT_EQ(w.piano()->highlightCount(), 1) << "the G held shows on the piano";
-    EXPECT_EQ(sheet().verdictOf(asked) == practice::Verdict::Right,
-              sheet().askedPitchClasses() == 1u << 7);
-    EXPECT_NE(sheet().verdictOf(asked), practice::Verdict::None);
+    EXPECT_EQ(practiceRun().verdictOf(asked) == practice::Verdict::Right,
+              practiceRun().askedPitchClasses() == 1u << 7);
+    EXPECT_NE(practiceRun().verdictOf(asked), practice::Verdict::None);
     QTest::keyRelease(focused != nullptr ? focused : &w, Qt::Key_B);
     EXPECT_EQ(panel.staff->currentIndex(), 0);
     EXPECT_EQ(readBytes(ini), remembered);
@@ -360,23 +359,23 @@ TEST_F(MainWindowTest, AutoRepeatAndKeysHeldOnPlayNoSecondAnswer)
 {
     shell::MainWindow& w = open();
     click(w.controls().startButton);
-    for (int t = 0; t < 200 && sheet().askedQuestion() < 1; ++t)
+    for (int t = 0; t < 200 && practiceRun().askedQuestion() < 1; ++t)
         tick();
-    const int first = sheet().askedQuestion();
+    const int first = practiceRun().askedQuestion();
     ASSERT_GE(first, 1);
-    const int pc = std::countr_zero(sheet().askedPitchClasses());
+    const int pc = std::countr_zero(practiceRun().askedPitchClasses());
     const Qt::Key key = LowerRow[static_cast<std::size_t>(pc)];
     QTest::keyPress(&w, key);
-    EXPECT_EQ(sheet().verdictOf(first), practice::Verdict::Right);
+    EXPECT_EQ(practiceRun().verdictOf(first), practice::Verdict::Right);
     EXPECT_EQ(w.piano()->highlightCount(), 1) << "the key held is shown";
-    for (int t = 0; t < 200 && sheet().askedQuestion() <= first; ++t)
+    for (int t = 0; t < 200 && practiceRun().askedQuestion() <= first; ++t)
         tick();
-    const int next = sheet().askedQuestion();
+    const int next = practiceRun().askedQuestion();
     ASSERT_GT(next, first);
     QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(&w, &repeat);
     QTest::keyPress(&w, Qt::Key_X); // D, with the first key still down
-    EXPECT_EQ(sheet().verdictOf(next), practice::Verdict::None)
+    EXPECT_EQ(practiceRun().verdictOf(next), practice::Verdict::None)
         << "nothing counts until every key is up";
     QTest::keyRelease(&w, Qt::Key_X);
     QTest::keyRelease(&w, key);

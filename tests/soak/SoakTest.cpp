@@ -67,7 +67,9 @@ TEST_F(Soak, EveryKindRunsToItsEndIdleAgainWithEveryQuestionScored)
 // with the seed and the run that replays it.
 struct Fault {
     const char* name;
-    std::function<void(engine::PracticeRun&, gfx::Image32&, const std::filesystem::path&)> make;
+    std::function<void(engine::PracticeRun&, scores::ScoreStore&, gfx::Image32&,
+                       const std::filesystem::path&)>
+        make;
     const char* reported;
 };
 
@@ -79,9 +81,10 @@ TEST_P(SoakCatches, AFaultAfterTheFirstRun)
 {
     SoakOptions o = options(1, 77);
     bool made = false;
-    o.afterRun = [&](engine::PracticeRun& session, gfx::Image32& image) {
+    o.afterRun = [&](engine::PracticeRun& session, scores::ScoreStore& scores,
+                     gfx::Image32& image) {
         if (!made)
-            GetParam().make(session, image, folder);
+            GetParam().make(session, scores, image, folder);
         made = true;
     };
     const SoakFigures f = runSoak(o, testsupport::shippedSprites());
@@ -93,47 +96,47 @@ TEST_P(SoakCatches, AFaultAfterTheFirstRun)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SoakCatches,
-    ::testing::Values(
-        Fault{"LeftALayer",
-              [](engine::PracticeRun&, gfx::Image32& image, const std::filesystem::path&) {
-                  image.addLayer();
-              },
-              "the staff's layer count is"},
-        Fault{"StartedAgainAfterTheRun",
-              [](engine::PracticeRun& s, gfx::Image32&, const std::filesystem::path&) {
-                  s.enterFirstQuestion();
-              },
-              "asked is 1"},
-        Fault{"KeptTheAskedIndex",
-              [](engine::PracticeRun& s, gfx::Image32&, const std::filesystem::path&) {
-                  engine::RunProbe::asked(s) = 7;
-              },
-              "asked is 7"},
-        Fault{"LeftAnItemOnScreen",
-              [](engine::PracticeRun& s, gfx::Image32&, const std::filesystem::path&) {
-                  engine::RunProbe::slot(s, 2, 9).onScreen = true;
-              },
-              "voice 2 of slot 9 still holds an item"},
-        Fault{"CountedAnAnswerTwice",
-              [](engine::PracticeRun& s, gfx::Image32&, const std::filesystem::path&) {
-                  s.scores().updateCurrentScore(2, 11, 3, 1, 4, true);
-                  s.scores().updateHighScore();
-              },
-              "answers added to"},
-        Fault{"LostTheScoreFile",
-              [](engine::PracticeRun&, gfx::Image32&, const std::filesystem::path& folder) {
-                  std::ofstream(folder / scores::ScoreFileName, std::ios::binary | std::ios::trunc)
-                      .write(std::string(scores::ScoreFileSize, '\0').data(),
-                             static_cast<std::streamsize>(scores::ScoreFileSize));
-              },
-              "keyscore.dat read back differs"}),
+    ::testing::Values(Fault{"LeftALayer",
+                            [](engine::PracticeRun&, scores::ScoreStore&, gfx::Image32& image,
+                               const std::filesystem::path&) { image.addLayer(); },
+                            "the staff's layer count is"},
+                      Fault{"StartedAgainAfterTheRun",
+                            [](engine::PracticeRun& s, scores::ScoreStore&, gfx::Image32&,
+                               const std::filesystem::path&) { s.enterFirstQuestion(); },
+                            "asked is 1"},
+                      Fault{"KeptTheAskedIndex",
+                            [](engine::PracticeRun& s, scores::ScoreStore&, gfx::Image32&,
+                               const std::filesystem::path&) { engine::RunProbe::asked(s) = 7; },
+                            "asked is 7"},
+                      Fault{"LeftAnItemOnScreen",
+                            [](engine::PracticeRun& s, scores::ScoreStore&, gfx::Image32&,
+                               const std::filesystem::path&) {
+                                engine::RunProbe::slot(s, 2, 9).onScreen = true;
+                            },
+                            "voice 2 of slot 9 still holds an item"},
+                      Fault{"CountedAnAnswerTwice",
+                            [](engine::PracticeRun&, scores::ScoreStore& scores, gfx::Image32&,
+                               const std::filesystem::path&) {
+                                scores.updateCurrentScore(2, 11, 3, 1, 4, true);
+                                scores.updateHighScore();
+                            },
+                            "answers added to"},
+                      Fault{"LostTheScoreFile",
+                            [](engine::PracticeRun&, scores::ScoreStore&, gfx::Image32&,
+                               const std::filesystem::path& folder) {
+                                std::ofstream(folder / scores::ScoreFileName,
+                                              std::ios::binary | std::ios::trunc)
+                                    .write(std::string(scores::ScoreFileSize, '\0').data(),
+                                           static_cast<std::streamsize>(scores::ScoreFileSize));
+                            },
+                            "keyscore.dat read back differs"}),
     [](const ::testing::TestParamInfo<Fault>& row) { return std::string(row.param.name); });
 
 // A fault brought in during a run must stop the soak at that event.
 struct EventFault {
     const char* name;
     // Brings the fault in once it returns true.
-    std::function<bool(SoakEvent, engine::PracticeRun&)> make;
+    std::function<bool(SoakEvent, engine::PracticeRun&, scores::ScoreStore&)> make;
     int run; // the run it stops
     const char* reported;
 };
@@ -146,9 +149,10 @@ TEST_P(SoakCatchesAtOnce, AFaultDuringARun)
 {
     SoakOptions o = options(1, 77);
     bool made = false;
-    o.afterEvent = [&](SoakEvent e, engine::PracticeRun& session, gfx::Image32&) {
+    o.afterEvent = [&](SoakEvent e, engine::PracticeRun& session, scores::ScoreStore& scores,
+                       gfx::Image32&) {
         if (!made)
-            made = GetParam().make(e, session);
+            made = GetParam().make(e, session, scores);
     };
     const SoakFigures f = runSoak(o, testsupport::shippedSprites());
     ASSERT_TRUE(made);
@@ -167,24 +171,24 @@ bool askedLater(SoakEvent e, const engine::PracticeRun& s)
     return e == SoakEvent::Tick && s.running() && s.askedQuestion() >= 5;
 }
 
-void countAnswer(engine::PracticeRun& s)
+void countAnswer(const engine::PracticeRun& s, scores::ScoreStore& scores)
 {
-    s.scores().updateCurrentScore(s.modeIndex(), s.runKey(), s.clefIndex(), 1, 0, true);
+    scores.updateCurrentScore(s.modeIndex(), s.runKey(), s.clefIndex(), 1, 0, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SoakCatchesAtOnce,
     ::testing::Values(
         EventFault{"CountedAnAnswerNoQuestionGave",
-                   [](SoakEvent e, engine::PracticeRun& s) {
+                   [](SoakEvent e, engine::PracticeRun& s, scores::ScoreStore& scores) {
                        if (!askedLater(e, s))
                            return false;
-                       countAnswer(s);
+                       countAnswer(s, scores);
                        return true;
                    },
                    1, "answers"},
         EventFault{"AskedAQuestionNotOnTheStaff",
-                   [](SoakEvent e, engine::PracticeRun& s) {
+                   [](SoakEvent e, engine::PracticeRun& s, scores::ScoreStore&) {
                        if (!askedLater(e, s))
                            return false;
                        engine::RunProbe::asked(s) = s.lastOnStaff() + 1;
@@ -192,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    1, "on the staff"},
         EventFault{"HidThePointer",
-                   [](SoakEvent e, engine::PracticeRun& s) {
+                   [](SoakEvent e, engine::PracticeRun& s, scores::ScoreStore&) {
                        if (!askedLater(e, s))
                            return false;
                        engine::RunProbe::pointerMark(s, s.askedQuestion()).layer->setVisible(false);
@@ -200,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    1, "but its pointer is not drawn"},
         EventFault{"KeptAKeyThatCameUp",
-                   [](SoakEvent e, engine::PracticeRun& s) {
+                   [](SoakEvent e, engine::PracticeRun& s, scores::ScoreStore&) {
                        if (!askedLater(e, s))
                            return false;
                        engine::RunProbe::keys(s).press(100, practice::KeySource::Midi, s.nowMs());
@@ -208,18 +212,18 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    1, "as held"},
         EventFault{"WroteABestTimeMidRun",
-                   [](SoakEvent e, engine::PracticeRun& s) {
+                   [](SoakEvent e, engine::PracticeRun& s, scores::ScoreStore& scores) {
                        if (!askedLater(e, s))
                            return false;
-                       s.scores().setCurrentBestTime(s.modeIndex(), s.runKey(), s.clefIndex(), 1);
+                       scores.setCurrentBestTime(s.modeIndex(), s.runKey(), s.clefIndex(), 1);
                        return true;
                    },
                    1, "the best time went from"},
         EventFault{"KeptAnswersAfterReset",
-                   [](SoakEvent e, engine::PracticeRun& s) {
+                   [](SoakEvent e, engine::PracticeRun& s, scores::ScoreStore& scores) {
                        if (e != SoakEvent::Reset)
                            return false;
-                       countAnswer(s);
+                       countAnswer(s, scores);
                        return true;
                    },
                    7, "after Reset the current table still holds answers"}),

@@ -92,7 +92,7 @@ int main(int argc, char* argv[])
         panel.staff->setCurrentIndex(2);
     }
     QTest::mouseClick(window->controls().startButton, Qt::LeftButton);
-    engine::PracticeRun& s = *window->objects().sheetMusic;
+    engine::PracticeRun& s = *window->objects().run;
     // Answer the first question right and the second wrong (its last key a
     // semitone off), then press the first key of the third.
     for (int q = 1; q <= 2; ++q) {

@@ -281,16 +281,15 @@ Rows chordRows(const gfx::Bitmap32List& sprites)
 // the asked one, a right and a wrong mark, the eye on the next question, and
 // for the chord progression the roman numerals.
 QImage sessionPicture(const gfx::Bitmap32List& sprites, std::uint8_t kind, std::int32_t subKind,
-                      int ticks, const std::filesystem::path& scratch)
+                      int ticks)
 {
     platform::testing::FakeClock clock;
     gfx::Image32 image;
     Staff staff(image, sprites, clock, 2, 2);
     KeySignature signature(staff);
     signature.show(staff, 2);
-    platform::testing::RecordingTextLabel progress;
     platform::testing::RecordingMessageBoxes messages;
-    engine::PracticeRun session(staff, progress, messages, scratch);
+    engine::PracticeRun session(staff, messages);
     practice::KindFilter none;
     session.prepareRun(practice::RunSettings{.kind = static_cast<practice::ExerciseKind>(kind),
                                              .key = 2,
@@ -315,14 +314,11 @@ QImage sessionPicture(const gfx::Bitmap32List& sprites, std::uint8_t kind, std::
 
 Rows sessionRows(const gfx::Bitmap32List& sprites)
 {
-    const auto scratch = std::filesystem::temp_directory_path() / "tessaly-notesample";
-    std::filesystem::create_directories(scratch);
     Rows rows;
     rows.emplace_back(QStringLiteral("D major, both staves, a scale run after 30 ticks"),
-                      sessionPicture(sprites, 6, 0, 30, scratch));
+                      sessionPicture(sprites, 6, 0, 30));
     rows.emplace_back(QStringLiteral("D major, progression II-V-I after 40 ticks"),
-                      sessionPicture(sprites, 5, 3, 40, scratch));
-    std::filesystem::remove_all(scratch);
+                      sessionPicture(sprites, 5, 3, 40));
     return rows;
 }
 

@@ -116,7 +116,7 @@ std::pair<int, int> askedNote(const engine::PracticeRun& s)
 // One run to its end, answered by `learner` on the piano picture.
 void playRun(shell::MainWindow& window, platform::testing::FakeClock& clock, Learner& learner)
 {
-    engine::PracticeRun& s = *window.objects().sheetMusic;
+    engine::PracticeRun& s = *window.objects().run;
     QTest::mouseClick(window.controls().startButton, Qt::LeftButton);
     int asked = -1;
     std::int64_t dueAtMs = 0;

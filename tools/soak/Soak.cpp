@@ -2,6 +2,7 @@
 
 #include "app/MidiFeed.h"
 #include "app/MidiPorts.h"
+#include "app/ScoreKeeper.h"
 #include "engine/PracticeRun.h"
 #include "gfx/Image32.h"
 #include "notation/KeySignature.h"
@@ -69,7 +70,6 @@ private:
 };
 
 // The stand-ins of the window's seams keep no history; see HistoryFree.h.
-using platform::testing::CurrentTextLabel;
 using platform::testing::SteppingClock;
 
 // Keeps the first message shown; a question is answered No.
@@ -442,8 +442,9 @@ public:
           staff_(image_, sprites, clock_, 2, 2),
           keySignature_(staff_)
     {
-        session_ =
-            std::make_unique<engine::PracticeRun>(staff_, progress_, messages_, opts.scoreFolder);
+        scores_ = std::make_unique<app::ScoreKeeper>(opts.scoreFolder);
+        session_ = std::make_unique<engine::PracticeRun>(staff_, messages_);
+        session_->addListener(*scores_);
         ports_ = std::make_unique<app::MidiPorts>(keyboard_, targets_);
         feed_ = std::make_unique<app::MidiFeed>(*ports_, *session_);
         if (ports_->deviceInput().state() != midi::MidiInputState::Open)
@@ -515,6 +516,7 @@ public:
 
 private:
     engine::PracticeRun& s() { return *session_; }
+    scores::ScoreStore& scores() { return scores_->store(); }
 
     // --- One run ------------------------------------------------------------------
 
@@ -529,7 +531,7 @@ private:
         const int layersBefore = image_.layerCount() - staleLayers_;
         staleLayers_ = 0;
         visibleBefore_ = visibleLayers();
-        storedBefore_ = s().scores().storedScores();
+        storedBefore_ = scores().storedScores();
         const auto scoreFile = opts_.scoreFolder / scores::ScoreFileName;
         fileBefore_ =
             std::filesystem::exists(scoreFile) ? fileBytes(scoreFile) : std::vector<std::uint8_t>{};
@@ -550,7 +552,7 @@ private:
         clefNo_ = a.clefSetting + 1;
         figures_.questions += n_;
         setUpQuestions(a.clefSetting);
-        if (tableTotal(s().scores().currentScores()) != 0 || !countersEmpty(currentRecord()))
+        if (tableTotal(scores().currentScores()) != 0 || !countersEmpty(currentRecord()))
             throw SoakFailure("the current table holds answers before the run starts");
 
         s().start(clock_.now());
@@ -602,7 +604,7 @@ private:
         }
 
         if (opts_.afterRun)
-            opts_.afterRun(s(), image_);
+            opts_.afterRun(s(), scores(), image_);
         checkIdle(layersBefore);
         checkScores();
     }
@@ -636,7 +638,7 @@ private:
     const engine::VoiceSlot& item(int v, int i) { return s().slot(v, i); }
     const scores::ScoreRecord& currentRecord()
     {
-        return s().scores().currentScores()[scoreMode_][key_][clefNo_];
+        return scores().currentScores()[scoreMode_][key_][clefNo_];
     }
     int visibleLayers() const
     {
@@ -756,10 +758,10 @@ private:
         log(e);
         ++figures_.events;
         if (opts_.afterEvent)
-            opts_.afterEvent(e.kind, s(), image_);
+            opts_.afterEvent(e.kind, s(), scores(), image_);
         if (!inRun_) {
             // Between runs nothing is counted or held.
-            if (tableTotal(s().scores().currentScores()) != 0)
+            if (tableTotal(scores().currentScores()) != 0)
                 throw SoakFailure("the current table holds answers between runs");
             checkKeys("between runs ");
             return;
@@ -859,8 +861,7 @@ private:
         const std::string differs = counterDifference(now, expected_);
         if (!differs.empty())
             throw SoakFailure("in the run's current record " + differs);
-        if (tableTotal(s().scores().currentScores()) !=
-            std::int64_t{now.rightTotal} + now.wrongTotal)
+        if (tableTotal(scores().currentScores()) != std::int64_t{now.rightTotal} + now.wrongTotal)
             throw SoakFailure("an answer went into another record of the current table");
     }
 
@@ -977,7 +978,7 @@ private:
             qu.leftUnanswered = true;
             addJudgement(expected_, qu, false);
         }
-        if (tableTotal(s().scores().currentScores()) != 0)
+        if (tableTotal(scores().currentScores()) != 0)
             throw SoakFailure("answers were left in the current table at the run's end");
     }
 
@@ -995,7 +996,7 @@ private:
         ++figures_.events;
         ++figures_.resets;
         if (opts_.afterEvent)
-            opts_.afterEvent(e.kind, s(), image_);
+            opts_.afterEvent(e.kind, s(), scores(), image_);
         expectEq("running after Reset", s().running(), false);
         expectEq("paused after Reset", s().paused(), false);
         expectEq("finished after Reset", s().finished(), false);
@@ -1005,8 +1006,8 @@ private:
         previousModel_.reset();
         expected_ = scores::ScoreRecord{};
         // Nothing of the abandoned run is kept: no answer, no time.
-        const scores::ScoreTable& current = s().scores().currentScores();
-        const scores::ScoreTable& stored = s().scores().storedScores();
+        const scores::ScoreTable& current = scores().currentScores();
+        const scores::ScoreTable& stored = scores().storedScores();
         for (int m = 1; m <= 2; ++m)
             for (int k = 0; k < notation::SignatureCount; ++k)
                 for (int c = 1; c <= 3; ++c) {
@@ -1414,7 +1415,7 @@ private:
         figures_.scoredRight += expected_.rightTotal;
         figures_.scoredWrong += expected_.wrongTotal;
 
-        const scores::ScoreTable& after = s().scores().storedScores();
+        const scores::ScoreTable& after = scores().storedScores();
         const scores::ScoreRecord& was = storedBefore_[scoreMode_][key_][clefNo_];
         const scores::ScoreRecord& is = after[scoreMode_][key_][clefNo_];
         expectEq("right answers added to the run's record",
@@ -1434,12 +1435,11 @@ private:
         expectEq("the stored best time", is.bestTime, best);
         if (is.bestTime != was.bestTime)
             ++figures_.bestTimes;
-        expectEq("answers left in the current table", tableTotal(s().scores().currentScores()),
+        expectEq("answers left in the current table", tableTotal(scores().currentScores()),
                  std::int64_t{0});
 
         // What the file holds is what the store holds.
-        CurrentTextLabel caption;
-        scores::ScoreStore reloaded(caption, opts_.scoreFolder);
+        scores::ScoreStore reloaded(opts_.scoreFolder);
         DamageNotice damage;
         reloaded.setNotices(&damage);
         if (damage.told)
@@ -1471,13 +1471,13 @@ private:
     gfx::Image32 image_;
     notation::Staff staff_;
     notation::KeySignature keySignature_;
-    CurrentTextLabel progress_;
     FirstMessage messages_;
     platform::midi::LoopbackMidiService keyboard_{{{"Soak keyboard"}}};
     QueuedTargets targets_;
     // Declared before the session, which it outlives.
     practice::VerdictListener verdicts_{
         [this](const practice::ScoredQuestion& q) { opts_.onScored(q); }};
+    std::unique_ptr<app::ScoreKeeper> scores_;
     std::unique_ptr<engine::PracticeRun> session_;
     std::unique_ptr<app::MidiPorts> ports_;
     // Declared after the run and the ports: stops before them.

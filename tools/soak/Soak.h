@@ -25,6 +25,7 @@
 // (the long form).
 
 #include "gfx/Bitmap32List.h"
+#include "scores/ScoreStore.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -61,10 +62,11 @@ struct SoakOptions {
     std::function<void(int run)> onRunDone;
     // Called after each run, before its checks: lets a test break what the
     // checks should find.
-    std::function<void(engine::PracticeRun&, gfx::Image32&)> afterRun;
+    std::function<void(engine::PracticeRun&, scores::ScoreStore&, gfx::Image32&)> afterRun;
     // Called after each event of a run, before its checks: lets a test
     // break what the checks after every event should find.
-    std::function<void(SoakEvent, engine::PracticeRun&, gfx::Image32&)> afterEvent;
+    std::function<void(SoakEvent, engine::PracticeRun&, scores::ScoreStore&, gfx::Image32&)>
+        afterEvent;
     // Called with every question the session scores, answered or not, as
     // the history would record it.
     std::function<void(const practice::ScoredQuestion&)> onScored;
