@@ -10,9 +10,9 @@ history::AnswerRow historyRow(const practice::ScoredQuestion& q)
 {
     history::AnswerRow r;
     r.whenMs = q.whenMs;
-    r.exercise = std::string(engine::exerciseId(q.exercise));
+    r.exercise = std::string(app::exerciseId(q.exercise));
     r.key = q.key;
-    r.staff = std::string(engine::staffId(q.clef));
+    r.staff = std::string(app::staffId(q.clef));
     r.questionPitches = q.questionPitches;
     r.questionKind = q.questionKind;
     r.questionInversion = q.inversion;
@@ -53,9 +53,9 @@ std::vector<std::int32_t> drawDrill(const history::HistoryStore& store,
           practice::ExerciseKind::Mixed, practice::ExerciseKind::WeakSpots}) {
         history::AnswerFilter filter;
         filter.fromMs = nowMs - Horizon;
-        filter.exercise = std::string(engine::exerciseId(kind));
+        filter.exercise = std::string(app::exerciseId(kind));
         filter.key = run.key;
-        filter.staff = std::string(engine::staffId(run.clef));
+        filter.staff = std::string(app::staffId(run.clef));
         store.visitProgressAnswers(filter, [&](const history::ProgressAnswer& a) {
             if (a.pitch >= 0)
                 tally.add(a.whenMs, a.pitch, a.outcome, a.responseMs);

@@ -6,7 +6,7 @@
 // then; every scored question becomes a history row. The weak-spot drill is
 // drawn from what the history holds.
 
-#include "engine/Practice.h"
+#include "app/PracticeChoice.h"
 #include "engine/PracticeRun.h"
 #include "history/History.h"
 #include "practice/RunEvents.h"

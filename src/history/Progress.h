@@ -29,7 +29,7 @@ enum class ProgressRange { Days7, Days30, Days365, All };
 int daysOf(ProgressRange range);
 
 struct ProgressScope {
-    std::string exercise; // engine::exerciseId: "notes-in-key", "chords", ...
+    std::string exercise; // app::exerciseId: "notes-in-key", "chords", ...
     std::int32_t key = 0;
     std::string staff; // "treble", "bass", "both"
 };

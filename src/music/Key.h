@@ -17,12 +17,9 @@ namespace music {
 constexpr int SignatureCount = 12;
 constexpr int GFlatMajor = 6;
 
-constexpr std::array<std::string_view, 12> MajorKeyNames{
-    "C Major",  "Db Major", "D Major",  "Eb Major", "E Major",  "F Major",
-    "Gb Major", "G Major",  "Ab Major", "A Major",  "Bb Major", "B Major"};
-constexpr std::array<std::string_view, 12> MinorKeyNames{
-    "A Minor",  "Bb Minor", "B Minor", "C Minor",  "C# Minor", "D Minor",
-    "Eb Minor", "E Minor",  "F Minor", "F# Minor", "G Minor",  "G# Minor"};
+// The tonic of major key s's relative minor, as it is written.
+constexpr std::array<std::string_view, 12> MinorTonics{"A",  "Bb", "B", "C",  "C#", "D",
+                                                       "Eb", "E",  "F", "F#", "G",  "G#"};
 
 // 1 if the key is spelled with sharps, 0 with flats (C counts as a flat key).
 constexpr std::array<int, 12> SharpKeys{0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1};

@@ -45,8 +45,6 @@ using music::FlatNoteNames;
 using music::GFlatMajor;
 using music::KeyRecord;
 using music::KeyTable;
-using music::MajorKeyNames;
-using music::MinorKeyNames;
 using music::noteNameIn;
 using music::ScaleMasks;
 using music::SharpKeys;

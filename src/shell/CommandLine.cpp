@@ -25,15 +25,15 @@ template <typename Values, typename Name> std::string listOf(const Values& value
 
 std::string exercises()
 {
-    return listOf(engine::AllExercises,
-                  [](practice::ExerciseKind k) { return std::string(engine::exerciseId(k)); });
+    return listOf(app::AllExercises,
+                  [](practice::ExerciseKind k) { return std::string(app::exerciseId(k)); });
 }
 
 std::string keys()
 {
     std::string list;
     for (std::int32_t k = 0; k < 12; ++k)
-        list += (k == 0 ? "" : ", ") + std::string(engine::keyId(k));
+        list += (k == 0 ? "" : ", ") + std::string(app::keyId(k));
     return list;
 }
 
@@ -41,7 +41,7 @@ std::string staves()
 {
     return listOf(std::array{practice::ClefSetting::Treble, practice::ClefSetting::Bass,
                              practice::ClefSetting::Both},
-                  [](practice::ClefSetting c) { return std::string(engine::staffId(c)); });
+                  [](practice::ClefSetting c) { return std::string(app::staffId(c)); });
 }
 
 CommandLine wrong(const std::string& message)
@@ -58,7 +58,7 @@ CommandLine wrong(const std::string& message)
 
 } // namespace
 
-engine::PracticeChoice StartChoice::over(engine::PracticeChoice remembered) const
+app::PracticeChoice StartChoice::over(app::PracticeChoice remembered) const
 {
     if (kind)
         remembered.kind = *kind;
@@ -152,7 +152,7 @@ CommandLine readCommandLine(const QStringList& arguments)
                          .toStdString());
     if (parser.isSet(exerciseOption)) {
         const std::string value = parser.value(exerciseOption).toStdString();
-        result.choice.kind = engine::exerciseFromId(value);
+        result.choice.kind = app::exerciseFromId(value);
         if (!result.choice.kind)
             return wrong(QCoreApplication::translate("shell::CommandLine",
                                                      "unknown exercise '%1'; the exercises are: %2")
@@ -161,7 +161,7 @@ CommandLine readCommandLine(const QStringList& arguments)
     }
     if (parser.isSet(keyOption)) {
         const std::string value = parser.value(keyOption).toStdString();
-        result.choice.key = engine::keyFromId(value);
+        result.choice.key = app::keyFromId(value);
         if (!result.choice.key)
             return wrong(QCoreApplication::translate("shell::CommandLine",
                                                      "unknown key '%1'; the keys are: %2")
@@ -170,7 +170,7 @@ CommandLine readCommandLine(const QStringList& arguments)
     }
     if (parser.isSet(staffOption)) {
         const std::string value = parser.value(staffOption).toStdString();
-        result.choice.clef = engine::staffFromId(value);
+        result.choice.clef = app::staffFromId(value);
         if (!result.choice.clef)
             return wrong(QCoreApplication::translate("shell::CommandLine",
                                                      "unknown staff '%1'; the staves are: %2")

@@ -8,7 +8,7 @@
 // The choices hold for this start only: the settings file keeps what the
 // player chose on the panel.
 
-#include "engine/Practice.h"
+#include "app/PracticeChoice.h"
 
 #include <QStringList>
 
@@ -23,7 +23,7 @@ struct StartChoice {
     std::optional<practice::ClefSetting> clef;
 
     // The remembered choice with what the command line named put over it.
-    engine::PracticeChoice over(engine::PracticeChoice remembered) const;
+    app::PracticeChoice over(app::PracticeChoice remembered) const;
 };
 
 struct CommandLine {

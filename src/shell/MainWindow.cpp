@@ -186,7 +186,7 @@ void MainWindow::connectControls()
     connect(c.resetButton, &QPushButton::clicked, this, [this] { resetRun(); });
     connect(c.startButton, &QPushButton::clicked, this, [this] { startOrPause(); });
     connect(c.practicePanel, &PracticePanel::changed, this,
-            [this](const engine::PracticeChoice& choice) { practiceChanged(choice); });
+            [this](const app::PracticeChoice& choice) { practiceChanged(choice); });
     connect(c.midiPanel, &MidiPanel::chosen, this,
             [this](const app::MidiChoice& choice) { midiRow_->chosen(choice); });
     connect(c.midiPanel, &MidiPanel::monitorAsked, this, [this] { midiRow_->showMonitor(); });
@@ -200,7 +200,8 @@ void MainWindow::connectControls()
 void MainWindow::applySettings()
 {
     objectsCreated_ = false;
-    settings_ = std::make_unique<Settings>(services_.workFolder, services_.sizePercent);
+    settings_ = std::make_unique<app::Settings>(services_.workFolder, services_.sizePercent,
+                                                skin::SkinCount);
     midiRow_ = std::make_unique<MidiRow>(*this, *controls_.midiPanel, *controls_.midiPollTimer,
                                          *settings_, [this] { return screenRoom(); });
     controls_.sizeChoice->setCurrentIndex(controls_.sizeChoice->findData(settings_->sizePercent));
@@ -384,8 +385,8 @@ void MainWindow::showProgressScope()
     // Shows what this session answered too.
     objects_.history->flush();
     const practice::RunSettings run = settings_->practice.runSettings();
-    progressWindow_->showScope(std::string(engine::exerciseId(run.kind)), run.key,
-                               std::string(engine::staffId(run.clef)));
+    progressWindow_->showScope(std::string(app::exerciseId(run.kind)), run.key,
+                               std::string(app::staffId(run.clef)));
 }
 
 void MainWindow::historyWritten()
@@ -509,7 +510,7 @@ void MainWindow::startOrPause()
         return;
     }
 
-    if (settings_->practice.missingChoice() != engine::MissingChoice::None)
+    if (settings_->practice.missingChoice() != app::MissingChoice::None)
         return; // Start is disabled; a queued click finds nothing to ask
     run.clearStaff();
     enableIdleControls(false);
@@ -577,7 +578,7 @@ void MainWindow::tick()
     controls_.timeLabel->setText(tr("%1 sec.").arg(run.elapsedSeconds()));
 }
 
-void MainWindow::practiceChanged(const engine::PracticeChoice& choice)
+void MainWindow::practiceChanged(const app::PracticeChoice& choice)
 {
     settings_->rememberPractice(choice);
     showPractice();
@@ -586,7 +587,7 @@ void MainWindow::practiceChanged(const engine::PracticeChoice& choice)
         showProgressScope();
 }
 
-void MainWindow::practiseForThisStart(const engine::PracticeChoice& choice)
+void MainWindow::practiseForThisStart(const app::PracticeChoice& choice)
 {
     settings_->practice = choice;
     controls_.practicePanel->setChoice(choice);
@@ -596,19 +597,19 @@ void MainWindow::practiseForThisStart(const engine::PracticeChoice& choice)
 void MainWindow::showPractice()
 {
     const MainWindowControls& c = controls_;
-    const engine::PracticeChoice& practice = settings_->practice;
+    const app::PracticeChoice& practice = settings_->practice;
     const practice::RunSettings settings = practice.runSettings();
     const QuestionText texts = questionTextOf(practice.kind);
     c.questionLabel->setText(texts.question);
     c.explanationLabel->setText(texts.explanation);
-    const engine::MissingChoice missing = practice.missingChoice();
+    const app::MissingChoice missing = practice.missingChoice();
     c.startReasonLabel->setText(missingChoiceText(missing));
     if (!objectsCreated_)
         return;
     engine::PracticeRun& run = *objects_.run;
     if (run.running() || run.paused())
         return; // the captions and the staff belong to the run
-    c.startButton->setEnabled(missing == engine::MissingChoice::None);
+    c.startButton->setEnabled(missing == app::MissingChoice::None);
     objects_.keySignature->show(*objects_.staff, settings.key);
     c.scoreLabel->setText(tr("%1%").arg(0));
     c.timeLabel->setText(tr("%1 sec.").arg(0));

@@ -9,6 +9,7 @@
 // window's scale and the texts it shows each have a file of their own.
 
 #include "app/HistoryBridge.h"
+#include "app/Settings.h"
 #include "gfx/Image32.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
@@ -20,7 +21,6 @@
 #include "shell/PianoPicture.h"
 #include "shell/ProgramObjects.h"
 #include "shell/RunTimer.h"
-#include "shell/Settings.h"
 
 #include <QRect>
 #include <QWidget>
@@ -143,7 +143,7 @@ public:
     // One tick of the run's timer.
     void tick();
     // Practises `choice` (from the command line) without remembering it.
-    void practiseForThisStart(const engine::PracticeChoice& choice);
+    void practiseForThisStart(const app::PracticeChoice& choice);
     // The player chose another size: remembered, and a restart offered;
     // the window closes for it when the player says so.
     void sizeChosen(int percent);
@@ -160,7 +160,7 @@ public:
 
     const MainWindowServices& services() const { return services_; }
     platform::MessageBoxes& messages();
-    const Settings& settings() const { return *settings_; }
+    const app::Settings& settings() const { return *settings_; }
     // Empty until createObjects.
     const ProgramObjects& objects() const { return objects_; }
     bool objectsCreated() const { return objectsCreated_; }
@@ -213,7 +213,7 @@ private:
 
     // The player chose something else to practise: remembered, and the
     // staff, the texts and Start follow it.
-    void practiceChanged(const engine::PracticeChoice& choice);
+    void practiceChanged(const app::PracticeChoice& choice);
     // The window as the chosen practice wants it between runs.
     void showPractice();
 
@@ -243,7 +243,7 @@ private:
     StatisticsWindow* statisticsWindow_ = nullptr;
     ProgressWindow* progressWindow_ = nullptr;
     std::unique_ptr<skin::SkinManager> skinManager_;
-    std::unique_ptr<Settings> settings_;
+    std::unique_ptr<app::Settings> settings_;
     // Outlives the session, whose ports call it.
     std::unique_ptr<MidiRow> midiRow_;
     std::unique_ptr<platform::TextLabel> waitText_;

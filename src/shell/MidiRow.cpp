@@ -1,15 +1,15 @@
 #include "shell/MidiRow.h"
 
+#include "app/Settings.h"
 #include "shell/MidiMonitor.h"
 #include "shell/MidiPanel.h"
-#include "shell/Settings.h"
 
 #include <QTimer>
 #include <QWidget>
 
 namespace shell {
 
-MidiRow::MidiRow(QWidget& window, MidiPanel& panel, QTimer& pollTimer, Settings& settings,
+MidiRow::MidiRow(QWidget& window, MidiPanel& panel, QTimer& pollTimer, app::Settings& settings,
                  std::function<QRect()> screenRoom)
     : window_(window),
       panel_(panel),

@@ -13,18 +13,21 @@
 class QTimer;
 class QWidget;
 
+namespace app {
+class Settings;
+}
+
 namespace shell {
 
 class MidiMonitor;
 class MidiPanel;
-class Settings;
 
 class MidiRow {
 public:
     // `window` owns the monitor and stands beside it; `panel` is the row,
     // `pollTimer` reads the ports again while it runs; `screenRoom` is the
     // part of the screen a window may take. All must outlive the row.
-    MidiRow(QWidget& window, MidiPanel& panel, QTimer& pollTimer, Settings& settings,
+    MidiRow(QWidget& window, MidiPanel& panel, QTimer& pollTimer, app::Settings& settings,
             std::function<QRect()> screenRoom);
 
     // The session's ports, once they exist: the remembered keyboard, by
@@ -51,7 +54,7 @@ private:
     QWidget& window_;
     MidiPanel& panel_;
     QTimer& pollTimer_;
-    Settings& settings_;
+    app::Settings& settings_;
     std::function<QRect()> screenRoom_;
     app::MidiPorts* ports_ = nullptr;
     MidiMonitor* monitor_ = nullptr;

@@ -83,7 +83,7 @@ void PracticePanel::build()
     const QFont font = uiFont(9);
     makeLabel(this, tr("Exercise"), Margin, 12, FieldLeft - Margin, 16, font);
     exercise = makeCombo(this, "exercise", 8);
-    for (const practice::ExerciseKind kind : engine::AllExercises)
+    for (const practice::ExerciseKind kind : app::AllExercises)
         exercise->addItem(exerciseName(kind));
     makeLabel(this, tr("Key"), Margin, 42, FieldLeft - Margin, 16, font);
     key = makeCombo(this, "key", 38);
@@ -107,7 +107,7 @@ void PracticePanel::build()
         makeLabel(this, tr("Progression"), Margin, 102, FieldLeft - Margin, 16, font);
     progression = makeCombo(this, "progression", 98);
     for (int p = 1; p <= practice::ProgressionCount; ++p)
-        progression->addItem(QString::fromStdString(engine::progressionName(p)));
+        progression->addItem(progressionName(p));
     octavesTitle = makeLabel(this, tr("Length"), Margin, 102, FieldLeft - Margin, 16, font);
     octaves = makeCombo(this, "octaves", 98);
     octaves->addItem(tr("One octave"));
@@ -138,12 +138,12 @@ void PracticePanel::tickAll(QListWidget* list, bool tick)
 void PracticePanel::nameKeys()
 {
     for (std::int32_t k = 0; k < notation::SignatureCount; ++k)
-        key->setItemText(k, QString::fromStdString(engine::keyLabel(k, choice_.kind)));
+        key->setItemText(k, keyLabel(k, choice_.kind));
 }
 
 void PracticePanel::arrange()
 {
-    const engine::PracticeChoice& c = choice_;
+    const app::PracticeChoice& c = choice_;
     key->setEnabled(c.usesKey());
     staff->setEnabled(c.usesStaff());
 
@@ -186,7 +186,7 @@ void PracticePanel::showChoice()
     showing_ = false;
 }
 
-void PracticePanel::setChoice(const engine::PracticeChoice& choice)
+void PracticePanel::setChoice(const app::PracticeChoice& choice)
 {
     choice_ = choice;
     showChoice();
@@ -194,7 +194,7 @@ void PracticePanel::setChoice(const engine::PracticeChoice& choice)
 
 void PracticePanel::take()
 {
-    engine::PracticeChoice c = choice_;
+    app::PracticeChoice c = choice_;
     c.kind = static_cast<practice::ExerciseKind>(exercise->currentIndex());
     // While the key list is disabled (notes in C major) it shows C and the
     // chosen key waits for the next exercise that has one.

@@ -5,7 +5,7 @@
 // intervals, which chords, which progression, how many octaves). Used
 // between runs; the main window disables it while a run goes on.
 
-#include "engine/Practice.h"
+#include "app/PracticeChoice.h"
 
 #include <QFrame>
 
@@ -23,8 +23,8 @@ public:
     explicit PracticePanel(QWidget* parent);
 
     // Shows `choice` without telling anyone.
-    void setChoice(const engine::PracticeChoice& choice);
-    const engine::PracticeChoice& choice() const { return choice_; }
+    void setChoice(const app::PracticeChoice& choice);
+    const app::PracticeChoice& choice() const { return choice_; }
 
     QComboBox* exercise = nullptr;
     QComboBox* key = nullptr;
@@ -44,7 +44,7 @@ public:
 
 signals:
     // The player changed something.
-    void changed(const engine::PracticeChoice& choice);
+    void changed(const app::PracticeChoice& choice);
 
 private:
     void build();
@@ -57,7 +57,7 @@ private:
     void take();
     void tickAll(QListWidget* list, bool ticked);
 
-    engine::PracticeChoice choice_;
+    app::PracticeChoice choice_;
     bool showing_ = false; // the program, not the player, is setting controls
 };
 

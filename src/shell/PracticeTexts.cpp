@@ -1,9 +1,13 @@
 #include "shell/PracticeTexts.h"
 
+#include "music/Key.h"
+
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 namespace shell {
 
@@ -27,7 +31,15 @@ constexpr std::array<const char*, 3> StaffNames{
     QT_TRANSLATE_NOOP("shell::PracticeTexts", "Bass staff"),
     QT_TRANSLATE_NOOP("shell::PracticeTexts", "Both staves")};
 
+// The degrees of a progression as roman numerals.
+constexpr std::array<const char*, 8> Numerals{"", "I", "II", "III", "IV", "V", "VI", "VII"};
+
 QString translated(const char* text) { return QCoreApplication::translate(Context, text); }
+
+QString ascii(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 } // namespace
 
@@ -41,9 +53,39 @@ QString staffName(practice::ClefSetting clef)
     return translated(StaffNames.at(static_cast<std::size_t>(clef)));
 }
 
-QString missingChoiceText(engine::MissingChoice missing)
+QString majorKeyName(std::int32_t key)
 {
-    using engine::MissingChoice;
+    return translated(QT_TRANSLATE_NOOP("shell::PracticeTexts", "%1 Major"))
+        .arg(ascii(music::KeyTable.at(static_cast<std::size_t>(key)).name));
+}
+
+QString minorKeyName(std::int32_t key)
+{
+    return translated(QT_TRANSLATE_NOOP("shell::PracticeTexts", "%1 Minor"))
+        .arg(ascii(music::MinorTonics.at(static_cast<std::size_t>(key))));
+}
+
+QString keyLabel(std::int32_t key, practice::ExerciseKind kind)
+{
+    if (kind != practice::ExerciseKind::MinorScales)
+        return majorKeyName(key);
+    return translated(QT_TRANSLATE_NOOP("shell::PracticeTexts", "%1 / %2"))
+        .arg(majorKeyName(key), minorKeyName(key));
+}
+
+QString progressionName(std::int32_t progression)
+{
+    const auto row = static_cast<std::size_t>(progression);
+    QStringList degrees;
+    for (int d = 0; d < practice::ProgressionLengths.at(row); ++d)
+        degrees << QString::fromLatin1(Numerals.at(
+            static_cast<std::size_t>(practice::Progressions[row][static_cast<std::size_t>(d)])));
+    return degrees.join(QStringLiteral(" - "));
+}
+
+QString missingChoiceText(app::MissingChoice missing)
+{
+    using app::MissingChoice;
     switch (missing) {
     case MissingChoice::IntervalOrChord:
         return translated(

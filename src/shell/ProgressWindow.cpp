@@ -2,7 +2,7 @@
 
 #include "shell/PracticeTexts.h"
 
-#include "engine/Practice.h"
+#include "app/PracticeChoice.h"
 #include "notation/ChordItem.h"
 #include "notation/IntervalItem.h"
 #include "notation/Staff.h"
@@ -705,14 +705,13 @@ void ProgressWindow::refresh()
 {
     figures_ = history::progressOf(store_, scope_, range(), nowMs_());
 
-    const std::optional<practice::ExerciseKind> kind = engine::exerciseFromId(scope_.exercise);
-    const std::optional<practice::ClefSetting> clef = engine::staffFromId(scope_.staff);
+    const std::optional<practice::ExerciseKind> kind = app::exerciseFromId(scope_.exercise);
+    const std::optional<practice::ClefSetting> clef = app::staffFromId(scope_.staff);
     const bool knownKey = scope_.key >= 0 && scope_.key < notation::SignatureCount;
     QString title = kind ? exerciseName(*kind) : QString::fromStdString(scope_.exercise);
     if (knownKey)
         title += QStringLiteral(" \u2014 ") +
-                 QString::fromStdString(engine::keyLabel(
-                     scope_.key, kind.value_or(practice::ExerciseKind::NotesInKey)));
+                 keyLabel(scope_.key, kind.value_or(practice::ExerciseKind::NotesInKey));
     title += QStringLiteral(" \u2014 ") +
              (clef ? staffName(*clef) : QString::fromStdString(scope_.staff));
     scopeLabel->setText(title);
@@ -809,11 +808,11 @@ void ProgressWindow::fillKinds()
 
 void ProgressWindow::exportAsked(bool wholeHistory)
 {
-    const std::string suggested =
-        wholeHistory ? "history.csv"
-                     : "history-" + safeName(scope_.exercise) + "-" +
-                           std::string(engine::keyId(std::clamp(scope_.key, 0, 11))) + "-" +
-                           safeName(scope_.staff) + ".csv";
+    const std::string suggested = wholeHistory
+                                      ? "history.csv"
+                                      : "history-" + safeName(scope_.exercise) + "-" +
+                                            std::string(app::keyId(std::clamp(scope_.key, 0, 11))) +
+                                            "-" + safeName(scope_.staff) + ".csv";
     const QString chosen = chooseSaveFile(QString::fromStdString(suggested));
     if (chosen.isEmpty())
         return;

@@ -123,7 +123,7 @@ public:
                    platform::MessageBoxes& messages, std::function<std::int64_t()> nowMs);
     ~ProgressWindow() override;
 
-    // Shows `exercise` (engine::exerciseId), `key` and `staff` ("treble",
+    // Shows `exercise` (app::exerciseId), `key` and `staff` ("treble",
     // "bass", "both") and reads the history again. Answers still waiting in
     // the store are not shown: flush it first.
     void showScope(const std::string& exercise, std::int32_t key, const std::string& staff);

@@ -130,19 +130,18 @@ void StatisticsWindow::fill()
     // Minor scales are named by their minor key.
     const bool minor = mode() == 2;
     for (std::int32_t s = 0; s < notation::SignatureCount; ++s)
-        controls_.keyChoice->setItemText(s, QString::fromStdString(engine::keyLabel(
-                                                s, minor ? practice::ExerciseKind::MinorScales
-                                                         : practice::ExerciseKind::NotesInKey)));
+        controls_.keyChoice->setItemText(s,
+                                         keyLabel(s, minor ? practice::ExerciseKind::MinorScales
+                                                           : practice::ExerciseKind::NotesInKey));
     const int k = key();
-    const auto& names = minor ? notation::MinorKeyNames : notation::MajorKeyNames;
-    controls_.keyTitle->setText(QString::fromUtf8(names[static_cast<std::size_t>(k)].data()));
+    controls_.keyTitle->setText(minor ? minorKeyName(k) : majorKeyName(k));
     fillTimeScore();
     fillTable();
 }
 
 void StatisticsWindow::aboutToShow()
 {
-    const engine::PracticeChoice& practice = main_.settings().practice;
+    const app::PracticeChoice& practice = main_.settings().practice;
     const practice::RunSettings run = practice.runSettings();
     selecting_ = true;
     controls_.modeChoice->setCurrentIndex(static_cast<int>(practice::scoreModeOf(practice.kind)) -

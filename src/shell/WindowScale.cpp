@@ -8,17 +8,6 @@
 
 namespace shell {
 
-int sizePercentFrom(const std::string& text)
-{
-    int percent = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, percent);
-    if (error != std::errc() || stop != end ||
-        std::find(SizeChoices.begin(), SizeChoices.end(), percent) == SizeChoices.end())
-        return 100;
-    return percent;
-}
-
 std::string scaleFactorFor(const std::string& current, int percent)
 {
     if (percent == 100)

@@ -4,16 +4,15 @@
 // choose, the scale factor Qt is started with for one, and the sprite pack
 // a screen's device pixel ratio takes.
 
+#include "app/Settings.h"
+
 #include <array>
 #include <string>
 
 namespace shell {
 
 // The sizes the player may choose, in percent of the desktop's own scale.
-inline constexpr std::array<int, 4> SizeChoices{100, 125, 150, 200};
-
-// The size a "Size" value names: one of SizeChoices, else 100.
-int sizePercentFrom(const std::string& text);
+using app::SizeChoices;
 
 // The QT_SCALE_FACTOR that shows the window at `percent` of the size it has
 // under `current` (the variable's value, empty when unset): the desktop's

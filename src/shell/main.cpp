@@ -2,6 +2,7 @@
 // folder (its sprite pack, scores and settings live there), shows it and runs
 // the message loop until it closes.
 
+#include "app/Settings.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/midi/RtMidiService.h"
@@ -10,7 +11,6 @@
 #include "shell/CommandLine.h"
 #include "shell/MainWindow.h"
 #include "shell/ProgramInfo.h"
-#include "shell/Settings.h"
 #include "shell/SingleInstance.h"
 #include "shell/WindowFit.h"
 #include "shell/WindowScale.h"
@@ -91,9 +91,9 @@ int main(int argc, char* argv[])
     {
         int percent = 100;
         try {
-            platform::IniFile settings(folder / shell::SettingsFileName);
-            percent = shell::sizePercentFrom(
-                settings.ReadString(shell::SettingsSection, shell::SizeKey, "100"));
+            platform::IniFile settings(folder / app::SettingsFileName);
+            percent = app::sizePercentFrom(
+                settings.ReadString(app::SettingsSection, app::SizeKey, "100"));
         } catch (const std::exception&) {
             // Unreadable settings: the window says so itself.
         }

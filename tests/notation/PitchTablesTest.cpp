@@ -40,13 +40,12 @@ TEST(PitchTables, KeyTableAltersTheBlackKeysOfTheScale)
 TEST(PitchTables, KeyNamesAgreeWithTonicAndSpelling)
 {
     for (int s = 0; s < 12; ++s) {
-        EXPECT_EQ(MajorKeyNames[s], std::string(KeyTable[s].name) + " Major");
         EXPECT_EQ(KeyTable[s].name, FlatNoteNames[s]) << "key " << s;
         // The relative minor's tonic lies three semitones below, in the key's spelling.
-        const std::string_view minorTonic = MinorKeyNames[s].substr(0, MinorKeyNames[s].find(' '));
+        const std::string_view minorTonic = music::MinorTonics[static_cast<std::size_t>(s)];
         const int pc = (s + 9) % 12;
         EXPECT_TRUE(minorTonic == FlatNoteNames[pc] || minorTonic == SharpNoteNames[pc])
-            << MinorKeyNames[s];
+            << minorTonic;
     }
 }
 

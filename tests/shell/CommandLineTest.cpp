@@ -135,14 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLine, ChoicesGoOverTheRememberedOnesOneByOne)
 {
-    engine::PracticeChoice remembered;
+    app::PracticeChoice remembered;
     remembered.kind = ExerciseKind::Intervals;
     remembered.key = 5;
     remembered.clef = ClefSetting::Both;
     remembered.progression = 4;
     StartChoice start;
     start.key = 9;
-    const engine::PracticeChoice used = start.over(remembered);
+    const app::PracticeChoice used = start.over(remembered);
     EXPECT_EQ(used.kind, ExerciseKind::Intervals);
     EXPECT_EQ(used.key, 9);
     EXPECT_EQ(used.clef, ClefSetting::Both);

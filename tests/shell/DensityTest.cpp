@@ -101,7 +101,7 @@ protected:
     {
         shell::MainWindow& w = *windows.at(which);
         platform::testing::FakeClock& clock = *clocks.at(which);
-        engine::PracticeChoice choice = w.settings().practice;
+        app::PracticeChoice choice = w.settings().practice;
         choice.clef = practice::ClefSetting::Both;
         w.practiseForThisStart(choice);
         QTest::mouseClick(w.controls().startButton, Qt::LeftButton);
@@ -265,7 +265,7 @@ TEST(SizeSetting, ValuesAndTheScaleFactorTheyGive)
     for (const Read r : {Read{"100", 100}, Read{"125", 125}, Read{"150", 150}, Read{"200", 200},
                          Read{"", 100}, Read{"120", 100}, Read{"150 ", 100}, Read{"-150", 100},
                          Read{"1.5", 100}, Read{"big", 100}})
-        EXPECT_EQ(sizePercentFrom(r.text), r.percent) << '"' << r.text << '"';
+        EXPECT_EQ(app::sizePercentFrom(r.text), r.percent) << '"' << r.text << '"';
 
     struct Factor {
         const char* current;

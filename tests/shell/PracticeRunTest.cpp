@@ -115,7 +115,7 @@ TEST_P(PracticeRun, ChosenOnThePanelAndAnsweredByMouseAndKeyboardIsScoredWhereIt
         panel.staff->setCurrentIndex(2);
     if (panel.octaves->isVisible())
         panel.octaves->setCurrentIndex(1);
-    const engine::PracticeChoice choice = w.settings().practice;
+    const app::PracticeChoice choice = w.settings().practice;
     ASSERT_EQ(choice.kind, kind);
     const practice::RunSettings run = choice.runSettings();
     EXPECT_EQ(w.controls().questionCountLabel->text(),
@@ -167,9 +167,9 @@ TEST_P(PracticeRun, ChosenOnThePanelAndAnsweredByMouseAndKeyboardIsScoredWhereIt
     EXPECT_EQ(record.wrongTotal, wrong);
 }
 
-INSTANTIATE_TEST_SUITE_P(Practice, PracticeRun, ::testing::ValuesIn(engine::AllExercises),
+INSTANTIATE_TEST_SUITE_P(Practice, PracticeRun, ::testing::ValuesIn(app::AllExercises),
                          [](const auto& row) {
-                             std::string name(engine::exerciseId(row.param));
+                             std::string name(app::exerciseId(row.param));
                              std::erase(name, '-');
                              return name;
                          });
@@ -342,9 +342,9 @@ TEST_F(MainWindowTest, PianoKeysNeverChooseInAFocusedList)
 TEST_F(MainWindowTest, ThePromptsSpeakOfWhatTheWindowShows)
 {
     shell::MainWindow& w = open();
-    for (const practice::ExerciseKind kind : engine::AllExercises) {
+    for (const practice::ExerciseKind kind : app::AllExercises) {
         w.controls().practicePanel->exercise->setCurrentIndex(static_cast<int>(kind));
-        SCOPED_TRACE(std::string(engine::exerciseId(kind)));
+        SCOPED_TRACE(std::string(app::exerciseId(kind)));
         EXPECT_EQ(w.controls().explanationLabel->text().indexOf(QStringLiteral("note name")), -1)
             << w.controls().explanationLabel->text().toStdString();
         if (kind == practice::ExerciseKind::NotesInC ||

@@ -1,5 +1,5 @@
 #include "shell/ProgressWindow.h"
-#include "engine/Practice.h"
+#include "app/PracticeChoice.h"
 
 #include "TempFolder.h"
 #include "platform/testing/Recorders.h"
@@ -368,13 +368,13 @@ TEST_F(ProgressWindowTest, KindsTableHoldsEachKindsFigures)
 TEST_F(ProgressWindowTest, EveryExerciseThatAsksIntervalsOrChordsHasTheKindsTable)
 {
     ProgressWindow& w = open();
-    for (const practice::ExerciseKind kind : engine::AllExercises) {
-        engine::PracticeChoice c;
+    for (const practice::ExerciseKind kind : app::AllExercises) {
+        app::PracticeChoice c;
         c.kind = kind;
         const bool kinds =
             c.usesIntervals() || c.usesChords() || kind == practice::ExerciseKind::Progression;
-        w.showScope(std::string(engine::exerciseId(kind)), 0, "treble");
-        EXPECT_EQ(w.kindsTable->isVisible(), kinds) << engine::exerciseId(kind);
+        w.showScope(std::string(app::exerciseId(kind)), 0, "treble");
+        EXPECT_EQ(w.kindsTable->isVisible(), kinds) << app::exerciseId(kind);
     }
 }
 

@@ -141,9 +141,9 @@ protected:
                 !w.infoWindow()->isAncestorOf(control))
                 check(control);
         // The practice panel shows other controls for other exercises.
-        const engine::PracticeChoice shown = w.controls().practicePanel->choice();
-        for (const practice::ExerciseKind kind : engine::AllExercises) {
-            engine::PracticeChoice choice = shown;
+        const app::PracticeChoice shown = w.controls().practicePanel->choice();
+        for (const practice::ExerciseKind kind : app::AllExercises) {
+            app::PracticeChoice choice = shown;
             choice.kind = kind;
             w.controls().practicePanel->setChoice(choice);
             for (QWidget* control : textControls(*w.controls().practicePanel))

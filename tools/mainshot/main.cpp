@@ -8,7 +8,7 @@
 //
 //   tessaly-mainshot <working folder> [notes-in-c | chords | ...]
 
-#include "engine/Practice.h"
+#include "app/PracticeChoice.h"
 #include "platform/Clock.h"
 #include "platform/midi/LoopbackMidiService.h"
 #include "platform/qt/QtMessageBoxes.h"
@@ -69,7 +69,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QString::fromUtf8(shell::ApplicationTitle));
     const std::optional<practice::ExerciseKind> kind =
-        argc == 3 ? engine::exerciseFromId(argv[2]) : practice::ExerciseKind::NotesInC;
+        argc == 3 ? app::exerciseFromId(argv[2]) : practice::ExerciseKind::NotesInC;
     if (argc < 2 || argc > 3 || !kind) {
         std::fprintf(stderr, "usage: tessaly-mainshot <working folder> [exercise]\n");
         return 2;

@@ -11,7 +11,7 @@
 //
 // The same seed and dates give the same picture.
 
-#include "engine/Practice.h"
+#include "app/PracticeChoice.h"
 #include "platform/midi/LoopbackMidiService.h"
 #include "platform/qt/QtNotifyTarget.h"
 #include "platform/testing/FakeClock.h"

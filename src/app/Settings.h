@@ -1,30 +1,36 @@
 #pragma once
 
 // What the program remembers between starts, in vorlanta.ini in the working
-// folder: the skin, the window's size, the practice chosen (the engine's
-// keys) and the MIDI keyboard (the engine's key), all in one section.
+// folder: the skin, the window's size, the practice chosen and the MIDI
+// keyboard, all in one section.
 
 #include "app/MidiPorts.h"
-#include "engine/Practice.h"
+#include "app/PracticeChoice.h"
 #include "platform/IniFile.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-namespace shell {
+namespace app {
 
-// The settings file in the working folder, its section and the keys the
-// shell writes itself.
+// The settings file in the working folder and the window's own keys, in
+// the program's section (SettingsSection).
 inline constexpr const char* SettingsFileName = "vorlanta.ini";
-inline constexpr const char* SettingsSection = "Tessaly - Notes";
 inline constexpr const char* SkinKey = "Skin";
 // The window's size as a percentage of the desktop's own scale.
 inline constexpr const char* SizeKey = "Size";
 
-// The skin index a "Skin" value names: a decimal number in 0..11, else 0.
-std::int32_t skinIndexFrom(const std::string& text);
+// The window sizes a player can choose, in percent of the desktop's scale.
+inline constexpr std::array<int, 4> SizeChoices{100, 125, 150, 200};
+
+// The skin index a "Skin" value names: a decimal number in 0..skinCount-1,
+// else 0.
+std::int32_t skinIndexFrom(const std::string& text, std::int32_t skinCount);
+// The size a "Size" value names: one of SizeChoices, else 100.
+int sizePercentFrom(const std::string& text);
 
 // The settings as read at start and changed since; each change is written
 // when it is made, the skin at close.
@@ -32,13 +38,14 @@ class Settings {
 public:
     // Reads the file in `workFolder`. A file that is missing, unreadable or
     // holds something else gives the defaults (skin 0, size 100). A
-    // `sizeForThisStart` above 0 stands for the remembered size.
-    Settings(const std::filesystem::path& workFolder, int sizeForThisStart);
+    // `sizeForThisStart` above 0 stands for the remembered size; the skins
+    // are numbered 0..skinCount-1.
+    Settings(const std::filesystem::path& workFolder, int sizeForThisStart, std::int32_t skinCount);
 
     // What the next run asks, as the practice panel shows it.
-    engine::PracticeChoice practice;
+    PracticeChoice practice;
     // The MIDI keyboard to listen to, as remembered.
-    app::MidiChoice midiChoice;
+    MidiChoice midiChoice;
     // The built-in skin in use.
     std::int32_t skinIndex = 0;
     // The size chosen for the window (one of SizeChoices); it takes effect
@@ -49,8 +56,8 @@ public:
     // not the player's concern here: the choice holds for this session and
     // is written again with the next change.
     void rememberSkin();
-    void rememberPractice(const engine::PracticeChoice& choice);
-    void rememberMidiChoice(const app::MidiChoice& choice);
+    void rememberPractice(const PracticeChoice& choice);
+    void rememberMidiChoice(const MidiChoice& choice);
 
     // The size the file holds ("100" when it holds none); and writes one,
     // throwing what the file throws when it cannot be written.
@@ -61,4 +68,4 @@ private:
     std::unique_ptr<platform::IniFile> file_;
 };
 
-} // namespace shell
+} // namespace app

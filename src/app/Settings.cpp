@@ -1,28 +1,38 @@
-#include "shell/Settings.h"
+#include "app/Settings.h"
 
-#include "shell/WindowScale.h"
-#include "skin/SkinManager.h"
-
+#include <algorithm>
 #include <charconv>
 
-namespace shell {
+namespace app {
 
-std::int32_t skinIndexFrom(const std::string& text)
+std::int32_t skinIndexFrom(const std::string& text, std::int32_t skinCount)
 {
     std::int32_t index = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, index);
-    if (error != std::errc() || stop != end || index < 0 || index >= skin::SkinCount)
+    if (error != std::errc() || stop != end || index < 0 || index >= skinCount)
         return 0;
     return index;
 }
 
-Settings::Settings(const std::filesystem::path& workFolder, int sizeForThisStart)
+int sizePercentFrom(const std::string& text)
+{
+    int percent = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, percent);
+    if (error != std::errc() || stop != end ||
+        std::find(SizeChoices.begin(), SizeChoices.end(), percent) == SizeChoices.end())
+        return 100;
+    return percent;
+}
+
+Settings::Settings(const std::filesystem::path& workFolder, int sizeForThisStart,
+                   std::int32_t skinCount)
     : file_(std::make_unique<platform::IniFile>(workFolder / SettingsFileName))
 {
-    skinIndex = skinIndexFrom(file_->ReadString(SettingsSection, SkinKey, "0"));
-    practice = engine::readPracticeChoice(*file_);
-    midiChoice = app::readMidiChoice(*file_);
+    skinIndex = skinIndexFrom(file_->ReadString(SettingsSection, SkinKey, "0"), skinCount);
+    practice = readPracticeChoice(*file_);
+    midiChoice = readMidiChoice(*file_);
     sizePercent = sizeForThisStart > 0
                       ? sizeForThisStart
                       : sizePercentFrom(file_->ReadString(SettingsSection, SizeKey, "100"));
@@ -38,11 +48,11 @@ void Settings::rememberSkin()
     }
 }
 
-void Settings::rememberPractice(const engine::PracticeChoice& choice)
+void Settings::rememberPractice(const PracticeChoice& choice)
 {
     practice = choice;
     try {
-        engine::writePracticeChoice(*file_, choice);
+        writePracticeChoice(*file_, choice);
         file_->UpdateFile();
     } catch (const std::exception&) {
         // The choice still holds for this session; it is written again with
@@ -50,11 +60,11 @@ void Settings::rememberPractice(const engine::PracticeChoice& choice)
     }
 }
 
-void Settings::rememberMidiChoice(const app::MidiChoice& choice)
+void Settings::rememberMidiChoice(const MidiChoice& choice)
 {
     midiChoice = choice;
     try {
-        app::writeMidiChoice(*file_, choice);
+        writeMidiChoice(*file_, choice);
         file_->UpdateFile();
     } catch (const std::exception&) {
         // Listened to for this session all the same.
@@ -72,4 +82,4 @@ void Settings::rememberSize(const std::string& value)
     file_->UpdateFile();
 }
 
-} // namespace shell
+} // namespace app

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+namespace app {
 
 // What a choice lacks before a run can start: an interval or chord to ask,
 // where the exercise asks them.
@@ -71,15 +71,10 @@ std::string_view keyId(std::int32_t key);
 // A tonic in any case ("c", "Db", "DB"); sharps name the same key as their
 // flat ("C#" is Db, "F#" is Gb). Nothing for anything else.
 std::optional<std::int32_t> keyFromId(std::string_view id);
-// "D Major", or for minor scales "D Major / B Minor".
-std::string keyLabel(std::int32_t key, practice::ExerciseKind kind);
 
 // "treble", "bass", "both".
 std::string_view staffId(practice::ClefSetting clef);
 std::optional<practice::ClefSetting> staffFromId(std::string_view id);
-
-// "I - IV - I - V - I" for progression 1..8.
-std::string progressionName(std::int32_t progression);
 
 // The settings file: one key each in the program's section. Reading takes
 // each value that is there and good, and leaves the default for the others.
@@ -93,4 +88,4 @@ void writePracticeChoice(platform::IniFile& file, const PracticeChoice& choice);
 std::string kindListText(const practice::KindFilter& kinds, int count);
 std::optional<practice::KindFilter> kindListFrom(std::string_view text, int count);
 
-} // namespace engine
+} // namespace app

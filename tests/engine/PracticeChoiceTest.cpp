@@ -1,4 +1,4 @@
-#include "engine/Practice.h"
+#include "app/PracticeChoice.h"
 
 #include "TempFolder.h"
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace app {
 namespace {
 
 class PracticeSettings : public testsupport::TempFolder {
@@ -151,10 +151,6 @@ TEST(Practice, NamesAreReadInAnyCaseAndSharpsNameTheFlatKeys)
     EXPECT_EQ(keyFromId(""), std::nullopt);
     EXPECT_EQ(staffFromId("Both"), practice::ClefSetting::Both);
     EXPECT_EQ(staffFromId("tenor"), std::nullopt);
-    EXPECT_EQ(keyLabel(2, practice::ExerciseKind::MinorScales), "D Major / B Minor");
-    EXPECT_EQ(keyLabel(2, practice::ExerciseKind::Chords), "D Major");
-    EXPECT_EQ(progressionName(1), "I - IV - I - V - I");
-    EXPECT_EQ(progressionName(3), "II - V - I");
 }
 
 TEST(Practice, AChoiceThatLeavesNothingToAskSaysWhyAndEveryOtherMakesAValidRun)
@@ -189,4 +185,4 @@ TEST(Practice, AChoiceThatLeavesNothingToAskSaysWhyAndEveryOtherMakesAValidRun)
 }
 
 } // namespace
-} // namespace engine
+} // namespace app

@@ -1,4 +1,4 @@
-#include "engine/Practice.h"
+#include "app/PracticeChoice.h"
 
 #include "notation/ChordItem.h"
 #include "notation/IntervalItem.h"
@@ -8,7 +8,7 @@
 #include <cctype>
 #include <charconv>
 
-namespace engine {
+namespace app {
 
 namespace {
 
@@ -16,7 +16,6 @@ constexpr std::array<std::string_view, practice::ExerciseKindCount> ExerciseIds{
     "notes-in-c",   "notes-in-key", "intervals",    "chords",    "mixed",
     "progressions", "major-scales", "minor-scales", "weak-spots"};
 constexpr std::array<std::string_view, 3> StaffIds{"treble", "bass", "both"};
-constexpr std::array<std::string_view, 8> Numerals{"", "I", "II", "III", "IV", "V", "VI", "VII"};
 
 // Keys of the settings file.
 constexpr std::string_view ExerciseKey = "Exercise";
@@ -164,16 +163,6 @@ std::optional<std::int32_t> keyFromId(std::string_view id)
     return std::nullopt;
 }
 
-std::string keyLabel(std::int32_t key, practice::ExerciseKind kind)
-{
-    std::string label(notation::MajorKeyNames.at(static_cast<std::size_t>(key)));
-    if (kind == practice::ExerciseKind::MinorScales) {
-        label += " / ";
-        label += notation::MinorKeyNames.at(static_cast<std::size_t>(key));
-    }
-    return label;
-}
-
 std::string_view staffId(practice::ClefSetting clef)
 {
     return StaffIds.at(static_cast<std::size_t>(clef));
@@ -185,19 +174,6 @@ std::optional<practice::ClefSetting> staffFromId(std::string_view id)
         if (sameText(id, StaffIds[c]))
             return static_cast<practice::ClefSetting>(c);
     return std::nullopt;
-}
-
-std::string progressionName(std::int32_t progression)
-{
-    const auto row = static_cast<std::size_t>(progression);
-    std::string name;
-    for (int d = 0; d < practice::ProgressionLengths.at(row); ++d) {
-        if (d > 0)
-            name += " - ";
-        name += Numerals.at(
-            static_cast<std::size_t>(practice::Progressions[row][static_cast<std::size_t>(d)]));
-    }
-    return name;
 }
 
 std::string kindListText(const practice::KindFilter& kinds, int count)
@@ -272,4 +248,4 @@ void writePracticeChoice(platform::IniFile& file, const PracticeChoice& c)
     file.WriteString(SettingsSection, OctavesKey, std::to_string(c.scaleOctaves));
 }
 
-} // namespace engine
+} // namespace app
