@@ -8,6 +8,7 @@
 #include "history/History.h"
 #include "platform/testing/Recorders.h"
 #include "practice/RunSettings.h"
+#include "shell/ErrorTexts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,10 +45,11 @@ std::filesystem::path freshFile(const char* name)
 void BM_RecordAnswer(benchmark::State& state)
 {
     platform::testing::RecordingMessageBoxes messages;
+    shell::HistoryNoticeBoxes notices{messages};
     const auto file = freshFile("history.sqlite");
     std::vector<double> samples;
     {
-        history::HistoryStore store(file, messages, "2026-03-04");
+        history::HistoryStore store(file, notices, "2026-03-04");
         std::int64_t n = 0;
         for (auto _ : state) {
             const history::AnswerRow row = answer(n++);
@@ -71,9 +73,10 @@ BENCHMARK(BM_RecordAnswer)->Iterations(20'000);
 void BM_WriteARunOf100(benchmark::State& state)
 {
     platform::testing::RecordingMessageBoxes messages;
+    shell::HistoryNoticeBoxes notices{messages};
     const auto file = freshFile("history.sqlite");
     {
-        history::HistoryStore store(file, messages, "2026-03-04");
+        history::HistoryStore store(file, notices, "2026-03-04");
         for (std::int64_t n = 0; n < 100'000; ++n)
             store.record(answer(n));
         store.flush();
@@ -99,9 +102,10 @@ BENCHMARK(BM_WriteARunOf100)->Iterations(50)->Unit(benchmark::kMillisecond);
 void BM_DrawADrill(benchmark::State& state)
 {
     platform::testing::RecordingMessageBoxes messages;
+    shell::HistoryNoticeBoxes notices{messages};
     const auto file = freshFile("history.sqlite");
     {
-        history::HistoryStore store(file, messages, "2026-03-04");
+        history::HistoryStore store(file, notices, "2026-03-04");
         std::int64_t last = 0;
         for (std::int64_t n = 0; n < 100'000; ++n) {
             history::AnswerRow r = answer(n);

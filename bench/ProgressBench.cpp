@@ -6,6 +6,7 @@
 #include "Spread.h"
 #include "history/Progress.h"
 #include "platform/testing/Recorders.h"
+#include "shell/ErrorTexts.h"
 #include "shell/ProgressWindow.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ public:
         folder_ = std::filesystem::temp_directory_path() /
                   ("tessaly-bench-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(folder_);
-        store_ = std::make_unique<history::HistoryStore>(folder_ / "history.sqlite", messages_,
+        store_ = std::make_unique<history::HistoryStore>(folder_ / "history.sqlite", notices_,
                                                          "2026-03-04");
         std::mt19937 random(7);
         constexpr int Answers = 130'000;
@@ -83,6 +84,7 @@ public:
 private:
     std::filesystem::path folder_;
     platform::testing::RecordingMessageBoxes messages_;
+    shell::HistoryNoticeBoxes notices_{messages_};
     std::unique_ptr<history::HistoryStore> store_;
 };
 

@@ -17,66 +17,6 @@ bool isKeyboard(const std::string& port) { return !port.starts_with("Midi Throug
 // driver client; once every few polls is enough.
 constexpr int PollsBetweenRetries = 5;
 
-std::string controllerName(int controller)
-{
-    switch (controller) {
-    case 0:
-        return "Bank select";
-    case 1:
-        return "Modulation";
-    case 7:
-        return "Volume";
-    case 10:
-        return "Pan";
-    case 11:
-        return "Expression";
-    case 64:
-        return "Sustain pedal";
-    case 66:
-        return "Sostenuto pedal";
-    case 67:
-        return "Soft pedal";
-    case 120:
-        return "All sound off";
-    case 121:
-        return "Reset all controllers";
-    case 123:
-        return "All notes off";
-    default:
-        return "Controller";
-    }
-}
-
-std::string systemMessageName(std::uint8_t status)
-{
-    switch (status) {
-    case 0xF0:
-        return "System exclusive";
-    case 0xF1:
-        return "Time code";
-    case 0xF2:
-        return "Song position";
-    case 0xF3:
-        return "Song select";
-    case 0xF6:
-        return "Tune request";
-    case 0xF8:
-        return "Clock";
-    case 0xFA:
-        return "Start";
-    case 0xFB:
-        return "Continue";
-    case 0xFC:
-        return "Stop";
-    case 0xFE:
-        return "Active sensing";
-    case 0xFF:
-        return "Reset";
-    default:
-        return "Undefined system message";
-    }
-}
-
 } // namespace
 
 namespace {
@@ -110,15 +50,6 @@ void writeMidiChoice(platform::IniFile& file, const MidiChoice& choice)
     }
 }
 
-std::string midiNoteName(int note)
-{
-    static constexpr std::array<const char*, 12> Names{"C",  "C#", "D",  "D#", "E",  "F",
-                                                       "F#", "G",  "G#", "A",  "A#", "B"};
-    if (note < 0 || note > 127)
-        return "?";
-    return std::string(Names[static_cast<std::size_t>(note % 12)]) + std::to_string(note / 12 - 1);
-}
-
 MidiMonitorLine describeMidiEvent(const midi::MidiEvent& event)
 {
     MidiMonitorLine line;
@@ -126,76 +57,59 @@ MidiMonitorLine describeMidiEvent(const midi::MidiEvent& event)
     const std::uint8_t status = event.statusByte;
     const int d1 = event.dataByte1 & 0x7F;
     const int d2 = event.dataByte2 & 0x7F;
+    line.status = status;
     if (status < 0x80) {
-        line.message = "Data without status";
+        line.kind = MidiMessageKind::DataWithoutStatus;
         return line;
     }
     if (status >= 0xF0) {
-        line.message = systemMessageName(status);
+        line.kind = MidiMessageKind::System;
         line.realTime = status >= 0xF8;
         if (status == 0xF0)
-            line.detail = std::to_string(event.sysexByteCount) + " bytes";
+            line.value = static_cast<int>(event.sysexByteCount);
         else if (status == 0xF2)
-            line.detail = std::to_string(d1 | d2 << 7);
+            line.value = d1 | d2 << 7;
         else if (status == 0xF3)
-            line.detail = std::to_string(d1);
+            line.value = d1;
         return line;
     }
     line.channel = (status & 0x0F) + 1;
     switch (status & 0xF0) {
     case 0x80:
-        line.message = "Note off";
-        line.detail = midiNoteName(d1);
+        line.kind = MidiMessageKind::NoteOff;
+        line.note = d1;
         line.velocity = d2;
         break;
     case 0x90:
         // A note-on of velocity 0 is how most keyboards release a key.
-        line.message = d2 == 0 ? "Note off" : "Note on";
-        line.detail = midiNoteName(d1);
+        line.kind = d2 == 0 ? MidiMessageKind::NoteOff : MidiMessageKind::NoteOn;
+        line.note = d1;
         line.velocity = d2;
         break;
     case 0xA0:
-        line.message = "Key pressure";
-        line.detail = midiNoteName(d1) + " = " + std::to_string(d2);
+        line.kind = MidiMessageKind::KeyPressure;
+        line.note = d1;
+        line.value = d2;
         break;
     case 0xB0:
-        line.message = "Control change";
-        line.detail = controllerName(d1) + " (" + std::to_string(d1) + ") = " + std::to_string(d2);
+        line.kind = MidiMessageKind::ControlChange;
+        line.controller = d1;
+        line.value = d2;
         break;
     case 0xC0:
-        line.message = "Program change";
-        line.detail = std::to_string(d1 + 1);
+        line.kind = MidiMessageKind::ProgramChange;
+        line.value = d1 + 1;
         break;
     case 0xD0:
-        line.message = "Channel pressure";
-        line.detail = std::to_string(d1);
+        line.kind = MidiMessageKind::ChannelPressure;
+        line.value = d1;
         break;
     default:
-        line.message = "Pitch bend";
-        line.detail = std::to_string((d1 | d2 << 7) - 8192);
+        line.kind = MidiMessageKind::PitchBend;
+        line.value = (d1 | d2 << 7) - 8192;
         break;
     }
     return line;
-}
-
-std::string MidiMonitorLine::text() const
-{
-    // Columns line up in a fixed-width font while the names are short.
-    const auto padded = [](std::string s, std::size_t width) {
-        if (s.size() < width)
-            s.resize(width, ' ');
-        return s;
-    };
-    char time[32];
-    std::snprintf(time, sizeof time, "%4u.%03u", timeMs / 1000, timeMs % 1000);
-    std::string text = std::string(time) + "  " + padded(port, 16) + "  ";
-    text += padded(channel > 0 ? "ch " + std::to_string(channel) : std::string("system"), 6);
-    text += "  " + (detail.empty() && velocity < 0 ? message : padded(message, 16));
-    if (!detail.empty())
-        text += "  " + (velocity < 0 ? detail : padded(detail, 4));
-    if (velocity >= 0)
-        text += "  velocity " + std::to_string(velocity);
-    return text;
 }
 
 MidiPorts::MidiPorts(pm::MidiInService& service, platform::NotifyTargetFactory& targets)

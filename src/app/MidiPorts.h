@@ -53,22 +53,44 @@ enum class MidiStatus : std::uint8_t {
     Failed,       // the device is listed but would not open (errorText says why)
 };
 
+// What one message is, for the monitor: the kind by its status, and its
+// numbers decoded. The window words it.
+enum class MidiMessageKind : std::uint8_t {
+    NoteOff, // also a note-on of velocity 0, as most keyboards release a key
+    NoteOn,
+    KeyPressure,     // note, value
+    ControlChange,   // controller number, value
+    ProgramChange,   // program 1..128
+    ChannelPressure, // value
+    PitchBend,       // -8192..8191
+    System,          // the status byte says which; sysexBytes for 0xF0
+    DataWithoutStatus,
+};
+
 // One message as the monitor shows it.
 struct MidiMonitorLine {
     // Milliseconds since the session began listening, by the port's own
     // time stamp (so that every port counts from the same moment).
     std::uint32_t timeMs = 0;
     std::string port;
-    int channel = 0;     // 1..16; 0 for system messages
-    std::string message; // "Note on", "Control change", "Clock", ...
-    std::string detail;  // "C4", "Sustain pedal (64) = 127", "6 bytes", ...
-    int velocity = -1;   // note messages only
+    int channel = 0; // 1..16; 0 for system messages
+    MidiMessageKind kind = MidiMessageKind::DataWithoutStatus;
+    std::uint8_t status = 0; // the status byte, for system messages
+    // The message's own numbers: the note (note messages and key
+    // pressure), the controller (control change), and the value: the
+    // pressure, the controller's value, the program, the bend, the song
+    // position or song, the system exclusive message's length in bytes.
+    int note = -1;
+    int controller = -1;
+    int value = 0;
+    int velocity = -1; // note messages only
     // System real-time messages (clock, active sensing, ...), which some
     // devices send many times a second.
     bool realTime = false;
-
-    // "  12.345  Keys One          ch 1    Note on           C4    velocity 100"
-    std::string text() const;
+    // Clock and active sensing: what many devices send many times a second
+    // whether anyone plays or not. The monitor shows them only when asked,
+    // and the activity light does not blink for them.
+    bool clockOrSensing() const { return realTime && (status == 0xF8 || status == 0xFE); }
 };
 
 // The settings file's "MidiInput" key: missing for the first keyboard found,
@@ -79,8 +101,6 @@ void writeMidiChoice(platform::IniFile& file, const MidiChoice& choice);
 
 // Decodes one event as the monitor shows it (without time and port).
 MidiMonitorLine describeMidiEvent(const midi::MidiEvent& event);
-// "C4" for 60, "F#2" for 42: scientific pitch names, sharps for black keys.
-std::string midiNoteName(int note);
 
 class MidiPorts {
 public:

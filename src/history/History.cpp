@@ -280,10 +280,9 @@ void writeCsv(const std::vector<AnswerRow>& rows, std::ostream& out)
               outcomeName(r.outcome), std::to_string(r.responseMs), inputName(r.input), r.port});
 }
 
-HistoryStore::HistoryStore(std::filesystem::path file, platform::MessageBoxes& messages,
-                           std::string today)
+HistoryStore::HistoryStore(std::filesystem::path file, HistoryNotices& notices, std::string today)
     : file_(std::move(file)),
-      messages_(messages),
+      notices_(notices),
       today_(std::move(today))
 {
     openDatabase();
@@ -295,13 +294,13 @@ HistoryStore::~HistoryStore()
     closeDatabase();
 }
 
-void HistoryStore::tellOnce(const std::string& text)
+void HistoryStore::tellOnce(const HistoryNotice& notice)
 {
-    for (const std::string& told : told_)
-        if (told == text)
+    for (const HistoryNotice& told : told_)
+        if (told == notice)
             return;
-    told_.push_back(text);
-    messages_.showMessage(text);
+    told_.push_back(notice);
+    notices_.tell(notice);
 }
 
 void HistoryStore::closeDatabase()
@@ -314,10 +313,10 @@ void HistoryStore::closeDatabase()
 bool HistoryStore::openDatabase()
 {
     const std::string name(HistoryFileName);
-    const auto cannotWrite = [&](const std::string& why) {
+    const auto cannotWrite = [&](const std::string& why,
+                                 HistoryNotice::Kind kind = HistoryNotice::Kind::CannotWrite) {
         closeDatabase();
-        tellOnce("The practice history " + name + " cannot be written (" + why +
-                 "). This session's answers are kept and written when it can be.");
+        tellOnce(HistoryNotice{.kind = kind, .file = name, .reason = why, .movedTo = {}});
         return false;
     };
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -335,10 +334,11 @@ bool HistoryStore::openDatabase()
             closeDatabase();
             movedAside_ = moveAsideFile(file_, today_);
             if (movedAside_.empty())
-                return cannotWrite("it is damaged and cannot be moved aside");
-            tellOnce("The practice history " + name + " was damaged (" + check.text +
-                     "). It was moved aside as " + movedAside_.filename().string() +
-                     " and a new one begun.");
+                return cannotWrite({}, HistoryNotice::Kind::DamagedNotMovable);
+            tellOnce(HistoryNotice{.kind = HistoryNotice::Kind::MovedAside,
+                                   .file = name,
+                                   .reason = check.text,
+                                   .movedTo = movedAside_.filename().string()});
             continue;
         }
         if (!check.ok)
@@ -374,7 +374,7 @@ bool HistoryStore::openDatabase()
         }
         return true;
     }
-    return cannotWrite("it could not be begun anew");
+    return cannotWrite({}, HistoryNotice::Kind::NotBegunAnew);
 }
 
 void HistoryStore::record(AnswerRow row) { waiting_.push_back(std::move(row)); }
@@ -401,8 +401,10 @@ bool HistoryStore::flush()
     const auto failed = [&] {
         const std::string why = sqlite3_errmsg(db_);
         exec(db_, "ROLLBACK");
-        tellOnce("The practice history " + std::string(HistoryFileName) + " cannot be written (" +
-                 why + "). This session's answers are kept and written when it can be.");
+        tellOnce(HistoryNotice{.kind = HistoryNotice::Kind::CannotWrite,
+                               .file = std::string(HistoryFileName),
+                               .reason = why,
+                               .movedTo = {}});
         return false;
     };
     if (!exec(db_, "BEGIN IMMEDIATE"))

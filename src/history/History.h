@@ -12,8 +12,6 @@
 //
 // Threads: one thread (the GUI thread) uses a store.
 
-#include "platform/MessageBoxes.h"
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -98,12 +96,34 @@ struct ProgressAnswer {
     friend bool operator==(const ProgressAnswer&, const ProgressAnswer&) = default;
 };
 
+// A trouble with the database file the player must hear of; the window
+// words it.
+struct HistoryNotice {
+    enum class Kind : std::uint8_t {
+        CannotWrite,       // `reason` (SQLite's words): the answers wait in memory
+        DamagedNotMovable, // damaged, and it cannot be moved aside: they wait
+        NotBegunAnew,      // moved aside, and a new one could not be begun: they wait
+        MovedAside,        // damaged (`reason`), moved aside as `movedTo`; a new one begun
+    };
+    Kind kind = Kind::CannotWrite;
+    std::string file; // the file's name ("history.sqlite")
+    std::string reason;
+    std::string movedTo; // the name it was moved aside as
+    bool operator==(const HistoryNotice&) const = default;
+};
+
+class HistoryNotices {
+public:
+    virtual ~HistoryNotices() = default;
+    virtual void tell(const HistoryNotice& notice) = 0;
+};
+
 class HistoryStore {
 public:
     // Opens the database `file`, made if missing, and brings it up to
-    // SchemaVersion. Never throws: troubles go to `messages`, once each.
+    // SchemaVersion. Never throws: troubles go to `notices`, once each.
     // `today` ("2026-03-04") names a damaged file moved aside.
-    HistoryStore(std::filesystem::path file, platform::MessageBoxes& messages, std::string today);
+    HistoryStore(std::filesystem::path file, HistoryNotices& notices, std::string today);
     // Writes what waits of ended runs, if it can; an open run is forgotten.
     ~HistoryStore();
     HistoryStore(const HistoryStore&) = delete;
@@ -156,16 +176,16 @@ private:
     bool openDatabase();
     void closeDatabase();
     std::optional<std::int64_t> answerTime(const AnswerFilter& filter, const char* aggregate) const;
-    // Tells `text` unless it was told already.
-    void tellOnce(const std::string& text);
+    // Tells `notice` unless it was told already.
+    void tellOnce(const HistoryNotice& notice);
 
     std::filesystem::path file_;
-    platform::MessageBoxes& messages_;
+    HistoryNotices& notices_;
     std::string today_;
     sqlite3* db_ = nullptr;
     std::vector<AnswerRow> waiting_;
     std::optional<std::size_t> runFrom_; // where an open run's answers begin in waiting_
-    std::vector<std::string> told_;
+    std::vector<HistoryNotice> told_;
     std::filesystem::path movedAside_;
 };
 

@@ -153,6 +153,30 @@ std::string scoreFileNoticeText(const scores::ScoreFileNotice& notice)
         .toStdString();
 }
 
+std::string historyNoticeText(const history::HistoryNotice& notice)
+{
+    using Kind = history::HistoryNotice::Kind;
+    const QString file = QString::fromStdString(notice.file);
+    if (notice.kind == Kind::MovedAside)
+        return QCoreApplication::translate("shell::ErrorTexts",
+                                           "The practice history %1 was damaged (%2). It was "
+                                           "moved aside as %3 and a new one begun.")
+            .arg(file, QString::fromStdString(notice.reason),
+                 QString::fromStdString(notice.movedTo))
+            .toStdString();
+    QString why = QString::fromStdString(notice.reason);
+    if (notice.kind == Kind::DamagedNotMovable)
+        why = QCoreApplication::translate("shell::ErrorTexts",
+                                          "it is damaged and cannot be moved aside");
+    else if (notice.kind == Kind::NotBegunAnew)
+        why = QCoreApplication::translate("shell::ErrorTexts", "it could not be begun anew");
+    return QCoreApplication::translate("shell::ErrorTexts",
+                                       "The practice history %1 cannot be written (%2). This "
+                                       "session's answers are kept and written when it can be.")
+        .arg(file, why)
+        .toStdString();
+}
+
 std::string unwrittenAnswersText(std::size_t count)
 {
     const QString file = QString::fromUtf8(history::HistoryFileName.data(),

@@ -3,6 +3,7 @@
 // The texts that tell the player what went wrong with a file: the sprite
 // pack at start, the score file, the practice history at close, a setting.
 
+#include "history/History.h"
 #include "platform/MessageBoxes.h"
 #include "scores/ScoreStore.h"
 
@@ -33,6 +34,25 @@ public:
     void tell(const scores::ScoreFileNotice& notice) override
     {
         boxes_.showMessage(scoreFileNoticeText(notice));
+    }
+
+private:
+    platform::MessageBoxes& boxes_;
+};
+
+// A trouble with the practice history's file, as the player reads it.
+std::string historyNoticeText(const history::HistoryNotice& notice);
+
+// The practice history's notices, shown in message boxes.
+class HistoryNoticeBoxes final : public history::HistoryNotices {
+public:
+    explicit HistoryNoticeBoxes(platform::MessageBoxes& boxes)
+        : boxes_(boxes)
+    {
+    }
+    void tell(const history::HistoryNotice& notice) override
+    {
+        boxes_.showMessage(historyNoticeText(notice));
     }
 
 private:

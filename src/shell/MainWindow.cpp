@@ -261,8 +261,9 @@ void MainWindow::createObjects()
     objects_.scores = std::move(made.scores);
     objects_.run = std::move(made.run);
     objects_.midiFeed = std::move(made.midiFeed);
+    historyNotices_ = std::make_unique<HistoryNoticeBoxes>(messages());
     objects_.history = std::make_unique<history::HistoryStore>(
-        services_.workFolder / history::HistoryFileName, messages(),
+        services_.workFolder / history::HistoryFileName, *historyNotices_,
         platform::isoDate(services_.clock.now()));
     historyBridge_ = std::make_unique<app::HistoryBridge>(*objects_.run, *objects_.history);
     preparingCaption_ = std::make_unique<PreparingCaption>(*objects_.run, *waitText_);

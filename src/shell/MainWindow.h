@@ -49,6 +49,7 @@ class MidiPanel;
 class PracticePanel;
 class PreparingCaption;
 class ProgressWindow;
+class HistoryNoticeBoxes;
 class ScoreNoticeBoxes;
 class StatisticsWindow;
 
@@ -249,6 +250,8 @@ private:
     std::unique_ptr<platform::TextLabel> waitText_;
     // What the score store tells, worded in message boxes; outlives the store.
     std::unique_ptr<ScoreNoticeBoxes> scoreNotices_;
+    // Declared before the objects, whose history tells it troubles.
+    std::unique_ptr<HistoryNoticeBoxes> historyNotices_;
 
     // Declared before the objects that draw into them, so they outlive them.
     gfx::Image32 staffImage_;

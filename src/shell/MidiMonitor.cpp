@@ -1,5 +1,6 @@
 #include "shell/MidiMonitor.h"
 
+#include "shell/MidiMonitorTexts.h"
 #include "shell/WindowFit.h"
 
 #include <QCheckBox>
@@ -25,11 +26,6 @@ constexpr int FloodBatchMs = 100;
 constexpr std::size_t FloodLines = 50;
 
 } // namespace
-
-bool isClockOrSensing(const app::MidiMonitorLine& line)
-{
-    return line.realTime && (line.message == "Clock" || line.message == "Active sensing");
-}
 
 MidiMonitor::MidiMonitor(QWidget* parent)
     : QWidget(parent, Qt::Window)
@@ -122,7 +118,7 @@ void MidiMonitor::showAll(const app::MidiPorts& ports)
 
 void MidiMonitor::add(const app::MidiMonitorLine& line)
 {
-    if (isClockOrSensing(line) && !realTime->isChecked())
+    if (line.clockOrSensing() && !realTime->isChecked())
         return;
     // Kept as it came: only the lines shown are written out.
     waiting_.push_back(line);
@@ -140,7 +136,7 @@ void MidiMonitor::showWaiting()
     if (!waiting_.empty()) {
         const std::size_t count = waiting_.size();
         for (const app::MidiMonitorLine& line : waiting_)
-            shown_.push_back(QString::fromStdString(line.text()));
+            shown_.push_back(midiMonitorText(line));
         waiting_.clear();
         while (shown_.size() > app::MidiPorts::MonitorLines)
             shown_.pop_front();

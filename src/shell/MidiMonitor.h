@@ -20,11 +20,6 @@ class QPushButton;
 
 namespace shell {
 
-// Clock and active sensing: what many devices send many times a second
-// whether anyone plays or not. The monitor shows them only when asked, and
-// the activity light does not blink for them.
-bool isClockOrSensing(const app::MidiMonitorLine& line);
-
 class MidiMonitor : public QWidget {
     Q_OBJECT
 

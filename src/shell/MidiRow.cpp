@@ -27,7 +27,7 @@ void MidiRow::attach(app::MidiPorts& ports)
     if (settings_.midiChoice.kind != app::MidiChoice::Kind::Automatic)
         ports.choose(settings_.midiChoice);
     ports.setOnRecorded([this](const app::MidiMonitorLine& line) {
-        if (!isClockOrSensing(line))
+        if (!line.clockOrSensing())
             panel_.blink();
         if (monitor_ != nullptr && monitor_->isVisible())
             monitor_->add(line);

@@ -1,6 +1,7 @@
 #include "history/History.h"
 #include "TempFolder.h"
 #include "platform/testing/Recorders.h"
+#include "shell/ErrorTexts.h"
 
 #include <sqlite3.h>
 
@@ -174,12 +175,14 @@ protected:
     }
 
     platform::testing::RecordingMessageBoxes messages;
+
+    shell::HistoryNoticeBoxes notices{messages};
 };
 
 TEST_F(History, AnswersWaitInMemoryUntilAFlushAndComeBackWhole)
 {
     {
-        HistoryStore store(file(), messages, "2026-03-04");
+        HistoryStore store(file(), notices, "2026-03-04");
         ASSERT_TRUE(store.isOpen());
         EXPECT_EQ(store.schemaVersion(), SchemaVersion);
         store.record(row(1000));
@@ -192,7 +195,7 @@ TEST_F(History, AnswersWaitInMemoryUntilAFlushAndComeBackWhole)
         EXPECT_EQ(rowsOnDisk(), 3);
         store.record(row(4000));
     } // the last one is written at close
-    HistoryStore again(file(), messages, "2026-03-04");
+    HistoryStore again(file(), notices, "2026-03-04");
     const std::vector<AnswerRow> rows = again.answers();
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0], row(1000));
@@ -222,7 +225,7 @@ TEST_F(History, AVersionOneDatabaseIsBroughtUpToDateWithItsAnswers)
     ASSERT_EQ(sqlite3_exec(db, versionOne, nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 
-    HistoryStore store(file(), messages, "2026-03-04");
+    HistoryStore store(file(), notices, "2026-03-04");
     EXPECT_EQ(store.schemaVersion(), SchemaVersion);
     const std::vector<AnswerRow> rows = store.answers();
     ASSERT_EQ(rows.size(), 2u);
@@ -255,7 +258,7 @@ TEST_F(History, AVersionOneDatabaseIsBroughtUpToDateWithItsAnswers)
 // before it.
 TEST_F(History, AnOpenRunIsWrittenOnlyOnceItEndsAndForgottenWhenDropped)
 {
-    HistoryStore store(file(), messages, "2026-03-04");
+    HistoryStore store(file(), notices, "2026-03-04");
     store.record(row(100)); // an earlier run's answer, not yet written
     store.beginRun();
     store.record(row(200));
@@ -288,7 +291,7 @@ TEST_F(History, AnOpenRunIsWrittenOnlyOnceItEndsAndForgottenWhenDropped)
 TEST_F(History, AFileInWriteAheadModeIsTakenOverWithItsAnswers)
 {
     {
-        HistoryStore store(file(), messages, "2026-03-04");
+        HistoryStore store(file(), notices, "2026-03-04");
         store.record(row(100));
         store.record(row(200, Outcome::Unanswered));
     }
@@ -304,7 +307,7 @@ TEST_F(History, AFileInWriteAheadModeIsTakenOverWithItsAnswers)
     };
     ASSERT_EQ(headerMode(), 2);
 
-    HistoryStore store(file(), messages, "2026-03-04");
+    HistoryStore store(file(), notices, "2026-03-04");
     EXPECT_EQ(store.answers().size(), 2u);
     store.record(row(300));
     EXPECT_TRUE(store.flush());
@@ -345,7 +348,7 @@ TEST_F(History, AnotherDescriptorClosedInTheProcessLosesNoAnswers)
         return deleted;
     };
 
-    HistoryStore store(file(), messages, "2026-03-04");
+    HistoryStore store(file(), notices, "2026-03-04");
     for (int i = 0; i < 3; ++i)
         store.record(row(1000 + i));
     ASSERT_TRUE(store.flush());
@@ -368,7 +371,7 @@ TEST_F(History, AnotherDescriptorClosedInTheProcessLosesNoAnswers)
 TEST_F(History, ADamagedFileIsMovedAsideAndANewHistoryBegun)
 {
     {
-        HistoryStore store(file(), messages, "2026-03-04");
+        HistoryStore store(file(), notices, "2026-03-04");
         store.record(row(1000));
     }
     // Garbage over the first page, where SQLite's header and schema live.
@@ -378,7 +381,7 @@ TEST_F(History, ADamagedFileIsMovedAsideAndANewHistoryBegun)
         bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
     writeBytes(file(), bytes);
 
-    HistoryStore store(file(), messages, "2026-03-04");
+    HistoryStore store(file(), notices, "2026-03-04");
     ASSERT_TRUE(store.isOpen());
     EXPECT_EQ(store.movedAside(), folder / "history.sqlite.damaged-2026-03-04");
     EXPECT_EQ(readBytes(store.movedAside()), bytes) << "kept as it was";
@@ -398,7 +401,7 @@ TEST_F(History, AnswersThatCannotBeWrittenAreKeptAndWrittenLaterWithOneMessage)
     const std::filesystem::path blocked = folder / "blocked";
     writeBytes(blocked, {1, 2, 3});
     const std::filesystem::path where = blocked / HistoryFileName;
-    HistoryStore store(where, messages, "2026-03-04");
+    HistoryStore store(where, notices, "2026-03-04");
     EXPECT_FALSE(store.isOpen());
     ASSERT_EQ(messages.messages().size(), 1u);
     EXPECT_NE(messages.messages()[0].find("cannot be written"), std::string::npos);
@@ -420,7 +423,7 @@ TEST_F(History, AnswersThatCannotBeWrittenAreKeptAndWrittenLaterWithOneMessage)
 TEST_F(History, AFullDiskKeepsTheRunsAnswersWithOneMessageAndSpoilsNothingWritten)
 {
     FullDisk disk;
-    HistoryStore store(file(), messages, "2026-03-04");
+    HistoryStore store(file(), notices, "2026-03-04");
     const auto run = [&](std::int64_t from) {
         for (int q = 0; q < 100; ++q)
             store.record(row(from + q, q % 3 == 0 ? Outcome::Wrong : Outcome::Right));
@@ -460,7 +463,7 @@ TEST_F(History, AFullDiskKeepsTheRunsAnswersWithOneMessageAndSpoilsNothingWritte
 
 TEST_F(History, AFilterTakesOnlyTheExerciseKeyStaffAndTimesItNames)
 {
-    HistoryStore store(file(), messages, "2026-03-04");
+    HistoryStore store(file(), notices, "2026-03-04");
     const auto add = [&](std::int64_t when, const char* exercise, std::int32_t key,
                          const char* staff) {
         AnswerRow r = row(when);
@@ -510,7 +513,8 @@ TEST_F(History, AKillWhileWritingLosesAtMostTheRunBeingWritten)
         if (child == 0) {
             close(pipeEnds[0]);
             platform::testing::RecordingMessageBoxes quiet;
-            HistoryStore store(file(), quiet, "2026-03-04");
+            shell::HistoryNoticeBoxes quietNotices{quiet};
+            HistoryStore store(file(), quietNotices, "2026-03-04");
             for (std::int64_t run = 0;; ++run) {
                 const std::int64_t base = trialBase(trial) + run * 1000;
                 for (int i = 0; i < RowsPerRun; ++i)
@@ -648,6 +652,33 @@ TEST(PitchList, ReadsBackWhatItWroteAndRefusesTheRest)
     EXPECT_EQ(pitchListFrom(""), std::vector<int>{});
     for (const char* bad : {"60,", ",60", "6x", "60,,64", " 60"})
         EXPECT_TRUE(pitchListFrom(bad).empty()) << bad;
+}
+
+// The troubles with the file, as the window words them.
+TEST(HistoryNotices, EachTroubleIsToldInThePlayersWords)
+{
+    using Kind = HistoryNotice::Kind;
+    const std::string kept = ". This session's answers are kept and written when it can be.";
+    const struct {
+        HistoryNotice notice;
+        std::string text;
+    } rows[] = {
+        {{Kind::CannotWrite, "history.sqlite", "disk I/O error", {}},
+         "The practice history history.sqlite cannot be written (disk I/O error)" + kept},
+        {{Kind::DamagedNotMovable, "history.sqlite", {}, {}},
+         "The practice history history.sqlite cannot be written (it is damaged and cannot be "
+         "moved aside)" +
+             kept},
+        {{Kind::NotBegunAnew, "history.sqlite", {}, {}},
+         "The practice history history.sqlite cannot be written (it could not be begun anew)" +
+             kept},
+        {{Kind::MovedAside, "history.sqlite", "file is not a database",
+          "history.sqlite.damaged-2026-03-04"},
+         "The practice history history.sqlite was damaged (file is not a database). It was moved "
+         "aside as history.sqlite.damaged-2026-03-04 and a new one begun."},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(shell::historyNoticeText(row.notice), row.text);
 }
 
 } // namespace

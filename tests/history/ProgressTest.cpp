@@ -1,6 +1,7 @@
 #include "history/Progress.h"
 #include "TempFolder.h"
 #include "platform/testing/Recorders.h"
+#include "shell/ErrorTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ protected:
     void SetUp() override
     {
         TempFolder::SetUp();
-        store = std::make_unique<HistoryStore>(folder / HistoryFileName, messages, "2026-03-04");
+        store = std::make_unique<HistoryStore>(folder / HistoryFileName, notices, "2026-03-04");
     }
     void TearDown() override
     {
@@ -67,6 +68,8 @@ protected:
     }
 
     platform::testing::RecordingMessageBoxes messages;
+
+    shell::HistoryNoticeBoxes notices{messages};
     std::unique_ptr<HistoryStore> store;
 };
 

@@ -333,7 +333,7 @@ TEST_F(JackHotPlug, AProgramPlayingIntoTheProgramsOwnPortIsJudgedAndNamed)
     EXPECT_TRUE(playsTheAskedNote(player));
     ASSERT_FALSE(midiPorts->monitor().empty());
     EXPECT_EQ(midiPorts->monitor().front().port, "tessaly-player:out");
-    EXPECT_EQ(midiPorts->monitor().front().message, "Note on");
+    EXPECT_EQ(midiPorts->monitor().front().kind, app::MidiMessageKind::NoteOn);
 
     JackMidiSender second("tessaly-second");
     ASSERT_GE(second.connectTo("^Tessaly Notes:in$"), 1);

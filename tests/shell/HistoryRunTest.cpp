@@ -3,6 +3,7 @@
 
 #include "MainWindowFixture.h"
 #include "history/History.h"
+#include "shell/ErrorTexts.h"
 #include "shell/PracticePanel.h"
 #include "shell/ProgressWindow.h"
 
@@ -20,20 +21,23 @@ TEST_F(MainWindowTest, EveryAnswerOfARunIsInTheHistoryOnceItEnds)
 {
     shell::MainWindow& w = open();
     click(w.controls().startButton);
-    const int answered = playWholeRun(
-        [](int q) { return q % 4 != 0; }, // every fourth wrong
-        [&](int n) {
-            // Half way through, nothing is on disk yet.
-            if (n != 50)
-                return;
-            platform::testing::RecordingMessageBoxes quiet;
-            history::HistoryStore reader(folder / history::HistoryFileName, quiet, "2026-03-04");
-            EXPECT_TRUE(reader.answers().empty()) << "written during the run";
-        });
+    const int answered =
+        playWholeRun([](int q) { return q % 4 != 0; }, // every fourth wrong
+                     [&](int n) {
+                         // Half way through, nothing is on disk yet.
+                         if (n != 50)
+                             return;
+                         platform::testing::RecordingMessageBoxes quiet;
+                         shell::HistoryNoticeBoxes quietNotices{quiet};
+                         history::HistoryStore reader(folder / history::HistoryFileName,
+                                                      quietNotices, "2026-03-04");
+                         EXPECT_TRUE(reader.answers().empty()) << "written during the run";
+                     });
     ASSERT_EQ(caption(), "Start");
     ASSERT_EQ(answered, 100);
     platform::testing::RecordingMessageBoxes quiet;
-    history::HistoryStore reader(folder / history::HistoryFileName, quiet, "2026-03-04");
+    shell::HistoryNoticeBoxes quietNotices{quiet};
+    history::HistoryStore reader(folder / history::HistoryFileName, quietNotices, "2026-03-04");
     const std::vector<history::AnswerRow> rows = reader.answers();
     ASSERT_EQ(rows.size(), 100u);
     int right = 0;

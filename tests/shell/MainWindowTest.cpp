@@ -355,7 +355,8 @@ TEST_F(MainWindowTest, ClosingWithAnswersTheHistoryCouldNotTakeAsksFirst)
     EXPECT_EQ(messages.questions().size(), 1u);
     EXPECT_EQ(w.objects().history->waiting(), 0u);
     platform::testing::RecordingMessageBoxes quiet;
-    EXPECT_EQ(history::HistoryStore(history, quiet, "2026-03-04").answers().size(), 100u);
+    shell::HistoryNoticeBoxes quietNotices{quiet};
+    EXPECT_EQ(history::HistoryStore(history, quietNotices, "2026-03-04").answers().size(), 100u);
 }
 
 TEST_F(MainWindowTest, ClosingAnywayLetsTheUnwrittenAnswersGo)

@@ -4,6 +4,7 @@
 
 #include "MainWindowFixture.h"
 #include "shell/MidiMonitor.h"
+#include "shell/MidiMonitorTexts.h"
 #include "shell/MidiPanel.h"
 
 #include <QCheckBox>
@@ -318,8 +319,8 @@ TEST(MidiMonitorFlood, LinesComeInBatchesTheNewestKeptAndTheSkippedCounted)
         l.timeMs = static_cast<std::uint32_t>(n);
         l.port = "Keys";
         l.channel = 1;
-        l.message = "Note on";
-        l.detail = "C4";
+        l.kind = app::MidiMessageKind::NoteOn;
+        l.note = 60;
         l.velocity = n % 128;
         return l;
     };
@@ -329,8 +330,8 @@ TEST(MidiMonitorFlood, LinesComeInBatchesTheNewestKeptAndTheSkippedCounted)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.lines->toPlainText().isEmpty(); }, 2000));
     const QStringList shown = monitor.lines->toPlainText().split(QLatin1Char('\n'));
     ASSERT_EQ(shown.size(), static_cast<qsizetype>(app::MidiPorts::MonitorLines));
-    EXPECT_EQ(shown.back().toStdString(), line(Flood - 1).text());
-    EXPECT_EQ(shown.front().toStdString(), line(Flood - 500).text());
+    EXPECT_EQ(shown.back().toStdString(), midiMonitorText(line(Flood - 1)).toStdString());
+    EXPECT_EQ(shown.front().toStdString(), midiMonitorText(line(Flood - 500)).toStdString());
     EXPECT_EQ(monitor.skippedCount(), static_cast<std::uint64_t>(Flood - 500));
     EXPECT_TRUE(monitor.skipped->isVisible());
     EXPECT_TRUE(monitor.skipped->text().contains(QStringLiteral("messages not shown")));
@@ -341,7 +342,7 @@ TEST(MidiMonitorFlood, LinesComeInBatchesTheNewestKeptAndTheSkippedCounted)
     monitor.add(line(Flood));
     monitor.showWaiting();
     EXPECT_EQ(monitor.lines->toPlainText().split(QLatin1Char('\n')).back().toStdString(),
-              line(Flood).text());
+              midiMonitorText(line(Flood)).toStdString());
     // Another flood, smaller than the box: what was shown before it stays
     // above it, in order.
     for (int n = Flood + 1; n <= Flood + 100; ++n)
@@ -349,9 +350,9 @@ TEST(MidiMonitorFlood, LinesComeInBatchesTheNewestKeptAndTheSkippedCounted)
     monitor.showWaiting();
     const QStringList after = monitor.lines->toPlainText().split(QLatin1Char('\n'));
     ASSERT_EQ(after.size(), static_cast<qsizetype>(app::MidiPorts::MonitorLines));
-    EXPECT_EQ(after.front().toStdString(), line(Flood - 399).text());
-    EXPECT_EQ(after[399].toStdString(), line(Flood).text());
-    EXPECT_EQ(after.back().toStdString(), line(Flood + 100).text());
+    EXPECT_EQ(after.front().toStdString(), midiMonitorText(line(Flood - 399)).toStdString());
+    EXPECT_EQ(after[399].toStdString(), midiMonitorText(line(Flood)).toStdString());
+    EXPECT_EQ(after.back().toStdString(), midiMonitorText(line(Flood + 100)).toStdString());
     monitor.clear->click();
     EXPECT_EQ(monitor.skippedCount(), 0u);
     EXPECT_FALSE(monitor.skipped->isVisible());

@@ -1,5 +1,6 @@
 #include "shell/ProgressWindow.h"
 #include "app/PracticeChoice.h"
+#include "shell/ErrorTexts.h"
 
 #include "TempFolder.h"
 #include "platform/testing/Recorders.h"
@@ -40,7 +41,7 @@ protected:
     void SetUp() override
     {
         TempFolder::SetUp();
-        store = std::make_unique<history::HistoryStore>(folder / "history.sqlite", messages,
+        store = std::make_unique<history::HistoryStore>(folder / "history.sqlite", notices,
                                                         "2026-03-04");
     }
     void TearDown() override
@@ -129,6 +130,8 @@ protected:
     }
 
     platform::testing::RecordingMessageBoxes messages;
+
+    shell::HistoryNoticeBoxes notices{messages};
     std::unique_ptr<history::HistoryStore> store;
     std::unique_ptr<ProgressWindow> window;
 };
