@@ -55,8 +55,11 @@ enum ValueType : std::uint8_t {
     vaUTF8String = 0x14,
 };
 
-[[noreturn]] void invalidFormat() { throw ReadError("Invalid stream format"); }
-[[noreturn]] void readError() { throw ReadError("Stream read error"); }
+[[noreturn]] void invalidFormat()
+{
+    throw ReadError(PackError::Kind::InvalidFormat, "Invalid stream format");
+}
+[[noreturn]] void readError() { throw ReadError(PackError::Kind::StreamRead, "Stream read error"); }
 
 // Reads the little-endian values of the object stream; running past the end
 // is "Stream read error".
@@ -204,7 +207,9 @@ private:
 
 [[noreturn]] void noSuchProperty(const std::string& object, const std::string& property)
 {
-    throw ReadError("Error reading " + object + "." + property + ": Property does not exist");
+    throw ReadError(PackError::Kind::MissingProperty,
+                    "Error reading " + object + "." + property + ": Property does not exist",
+                    object, property);
 }
 
 void readBitmapData(PackReader& in, gfx::Bitmap32& bitmap)
@@ -292,7 +297,7 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw OpenFileError("Cannot open file " + path.string());
+        throw OpenFileError(path);
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > MaxPackBytes)

@@ -17,17 +17,45 @@
 
 namespace resources {
 
-// Errors of reading the pack; what() is the text shown to the user.
+// Errors of reading the pack. What went wrong is in kind() and its details;
+// what() says it in English for logs and tests, and the window words it
+// for the player.
 class PackError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Kind : std::uint8_t {
+        CannotOpen,      // "Cannot open file %s": path()
+        InvalidFormat,   // "Invalid stream format"
+        StreamRead,      // "Stream read error": the file ends too soon
+        MissingProperty, // "Error reading %s.%s: Property does not exist"
+    };
+    PackError(Kind kind, const std::string& text, std::string detail = {},
+              std::string property = {})
+        : std::runtime_error(text),
+          kind_(kind),
+          detail_(std::move(detail)),
+          property_(std::move(property))
+    {
+    }
+    Kind kind() const { return kind_; }
+    // The file that would not open (CannotOpen), or the object whose
+    // property is missing (MissingProperty).
+    const std::string& detail() const { return detail_; }
+    const std::string& property() const { return property_; }
+
+private:
+    Kind kind_;
+    std::string detail_;
+    std::string property_;
 };
-// "Cannot open file %s".
+// The file could not be opened.
 class OpenFileError : public PackError {
 public:
-    using PackError::PackError;
+    explicit OpenFileError(const std::filesystem::path& path)
+        : PackError(Kind::CannotOpen, "Cannot open file " + path.string(), path.string())
+    {
+    }
 };
-// "Invalid stream format", "Stream read error", "Error reading %s%s%s: %s".
+// The file is not a pack, or a damaged one.
 class ReadError : public PackError {
 public:
     using PackError::PackError;

@@ -78,14 +78,47 @@ QString packAdvice(const std::filesystem::path& workFolder, bool damaged)
 
 } // namespace
 
+namespace {
+
+// What failed, in the player's words: a file error or a pack error by its
+// kind, anything else as it tells itself.
+QString errorText(const std::exception& error)
+{
+    if (dynamic_cast<const platform::CreateFileError*>(&error) != nullptr)
+        return QCoreApplication::translate("shell::ErrorTexts", "Cannot create file %1")
+            .arg(fromPath(dynamic_cast<const platform::FileError&>(error).path()));
+    if (dynamic_cast<const platform::WriteError*>(&error) != nullptr)
+        return QCoreApplication::translate("shell::ErrorTexts", "Stream write error");
+    if (const auto* pack = dynamic_cast<const resources::PackError*>(&error)) {
+        using Kind = resources::PackError::Kind;
+        switch (pack->kind()) {
+        case Kind::CannotOpen:
+            return QCoreApplication::translate("shell::ErrorTexts", "Cannot open file %1")
+                .arg(QString::fromStdString(pack->detail()));
+        case Kind::InvalidFormat:
+            return QCoreApplication::translate("shell::ErrorTexts", "Invalid stream format");
+        case Kind::StreamRead:
+            return QCoreApplication::translate("shell::ErrorTexts", "Stream read error");
+        case Kind::MissingProperty:
+            return QCoreApplication::translate("shell::ErrorTexts",
+                                               "Error reading %1.%2: Property does not exist")
+                .arg(QString::fromStdString(pack->detail()),
+                     QString::fromStdString(pack->property()));
+        }
+    }
+    return QString::fromStdString(error.what());
+}
+
+} // namespace
+
 std::string errorWithReason(const std::exception& error)
 {
     const auto* file = dynamic_cast<const platform::FileError*>(&error);
     if (file == nullptr || file->reason().empty())
-        return error.what();
+        return errorText(error).toStdString();
     // "Cannot create file … (the file is read-only)"
     return QCoreApplication::translate("shell::ErrorTexts", "%1 (%2)")
-        .arg(QString::fromStdString(error.what()), QString::fromStdString(file->reason()))
+        .arg(errorText(error), QString::fromStdString(file->reason()))
         .toStdString();
 }
 
@@ -198,7 +231,7 @@ std::string unwrittenAnswersText(std::size_t count)
 
 std::string startupErrorText(const std::exception& error, const std::filesystem::path& workFolder)
 {
-    const QString what = QString::fromStdString(error.what());
+    const QString what = errorText(error);
     // "Cannot open file <path>"
     if (dynamic_cast<const resources::OpenFileError*>(&error) != nullptr)
         return QCoreApplication::translate("shell::ErrorTexts", "%1\n\n%2")
