@@ -1,5 +1,7 @@
 #include "app/MidiPorts.h"
 
+#include "app/PracticeChoice.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -20,7 +22,6 @@ constexpr int PollsBetweenRetries = 5;
 } // namespace
 
 namespace {
-constexpr std::string_view SettingsSection = "Tessaly - Notes";
 constexpr std::string_view MidiInputKey = "MidiInput";
 // No value holds a line break.
 constexpr std::string_view Missing = "\n";
@@ -261,19 +262,39 @@ std::string MidiPorts::wanted() const
         return {};
     case MidiChoice::Kind::Port:
         return listed(choice_.port) ? choice_.port : std::string();
-    case MidiChoice::Kind::Automatic:
-        if (!awaited_.empty() && awaited_ != failed_ && listed(awaited_))
+    case MidiChoice::Kind::Automatic: {
+        // A program playing into the program's own port (a keyboard on the
+        // screen, a sequencer) is heard there; opened as the keyboard too,
+        // every note would come twice.
+        const std::vector<std::string> heard = playingIntoOwnPort();
+        const auto usable = [&](const std::string& name) {
+            return !name.empty() && listed(name) &&
+                   std::find(heard.begin(), heard.end(), name) == heard.end();
+        };
+        if (awaited_ != failed_ && usable(awaited_))
             return awaited_;
-        if (!open_.empty() && listed(open_))
+        if (usable(open_))
             return open_;
-        if (!lastOpen_.empty() && listed(lastOpen_))
+        if (usable(lastOpen_))
             return lastOpen_;
         for (const std::string& port : ports_)
-            if (isKeyboard(port))
+            if (isKeyboard(port) && usable(port))
                 return port;
         return {};
     }
+    }
     return {};
+}
+
+std::vector<std::string> MidiPorts::playingIntoOwnPort() const
+{
+    std::vector<std::string> all;
+    for (const VirtualInput& v : virtual_) {
+        std::vector<std::string> sources;
+        if (v.input->deviceSources(sources))
+            all.insert(all.end(), sources.begin(), sources.end());
+    }
+    return all;
 }
 
 void MidiPorts::settle(bool listChanged, bool polled)

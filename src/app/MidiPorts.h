@@ -197,6 +197,9 @@ private:
     void settle(bool listChanged, bool polled);
     // The port the choice wants open now; empty for none.
     std::string wanted() const;
+    // The ports playing into the program's own port: heard there already,
+    // so never opened as the keyboard too when nothing is chosen.
+    std::vector<std::string> playingIntoOwnPort() const;
     void closeDevice();
     void openDevice(const std::string& name);
     void wire(midi::MidiInput& input);

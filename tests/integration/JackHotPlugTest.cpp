@@ -315,6 +315,34 @@ TEST_F(JackHotPlug, WithNothingChosenTheFirstKeyboardToAppearIsOpened)
     EXPECT_EQ(midiPorts->statusPort(), "tessaly-first:out");
 }
 
+// With nothing chosen, a program that plays into the program's own port (a
+// keyboard on the screen, a sequencer) is heard there and is not opened as
+// the keyboard as well: each of its notes comes once, and when it quits
+// the row does not wait for it to come back.
+TEST_F(JackHotPlug, WithNothingChosenAProgramOnTheOwnPortIsNotTakenForTheKeyboardToo)
+{
+    if (midiPorts->status() == MidiStatus::Connected)
+        GTEST_SKIP() << "the server already offers a MIDI output: " << midiPorts->statusPort();
+    auto player = std::make_unique<JackMidiSender>("tessaly-screen-keys");
+    ASSERT_GE(player->connectTo("^Tessaly Notes:in$"), 1);
+    ASSERT_TRUE(player->waitUntilConnected(10s));
+    // Its port appeared before it connected: given the time to be taken
+    // for a keyboard, it is given up again once it plays into ours.
+    ASSERT_TRUE(pollUntil([&] {
+        return listed(player->portName()) && midiPorts->status() == MidiStatus::NoPorts;
+    })) << "status "
+        << static_cast<int>(midiPorts->status()) << " " << midiPorts->statusPort();
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    const std::uint64_t before = midiPorts->messageCount();
+    EXPECT_TRUE(playsTheAskedNote(*player));
+    runUntil([&] { return midiPorts->messageCount() >= before + 2; });
+    EXPECT_EQ(midiPorts->messageCount(), before + 2) << "each note once, its on and its off";
+
+    player.reset();
+    ASSERT_TRUE(pollUntil([&] { return !listed("tessaly-screen-keys:out"); }));
+    EXPECT_EQ(midiPorts->status(), MidiStatus::NoPorts);
+}
+
 // A program playing into the program's own port is judged, and named in
 // the monitor and the history by its port, the way a keyboard is, while it
 // is the only one connected; with two, either may have played, and the own
