@@ -304,12 +304,20 @@ void MidiPorts::settle(bool listChanged, bool polled)
     // no longer reaching us: a port pulled out and plugged back between two
     // polls comes back unconnected, and only opening it again connects it.
     if (!open_.empty() && (open_ != want || !device_.deviceConnected())) {
+        // A program whose port was taken for a keyboard in the moment
+        // before it connected to the program's own port is no keyboard to
+        // wait for.
+        const std::vector<std::string> heard = playingIntoOwnPort();
+        const bool playsIntoOwnPort = choice_.kind == MidiChoice::Kind::Automatic &&
+                                      std::find(heard.begin(), heard.end(), open_) != heard.end();
         // With nothing chosen, the first keyboard that went away is taken
         // back from whichever stands in for it.
-        if (choice_.kind == MidiChoice::Kind::Automatic && awaited_.empty() &&
+        if (choice_.kind == MidiChoice::Kind::Automatic && awaited_.empty() && !playsIntoOwnPort &&
             std::find(ports_.begin(), ports_.end(), open_) == ports_.end())
             awaited_ = open_;
         closeDevice();
+        if (playsIntoOwnPort)
+            lastOpen_.clear();
     }
     // Notices come in bursts, some of them of the program's own doing:
     // only the polls pace the retries.

@@ -324,10 +324,12 @@ TEST_F(JackHotPlug, WithNothingChosenAProgramOnTheOwnPortIsNotTakenForTheKeyboar
     if (midiPorts->status() == MidiStatus::Connected)
         GTEST_SKIP() << "the server already offers a MIDI output: " << midiPorts->statusPort();
     auto player = std::make_unique<JackMidiSender>("tessaly-screen-keys");
+    // Its port appears before it connects: in that moment it is taken for a
+    // keyboard, and given up again once it plays into the program's own.
+    ASSERT_TRUE(pollUntil([&] { return midiPorts->status() == MidiStatus::Connected; }));
+    EXPECT_EQ(midiPorts->statusPort(), player->portName());
     ASSERT_GE(player->connectTo("^Tessaly Notes:in$"), 1);
     ASSERT_TRUE(player->waitUntilConnected(10s));
-    // Its port appeared before it connected: given the time to be taken
-    // for a keyboard, it is given up again once it plays into ours.
     ASSERT_TRUE(pollUntil([&] {
         return listed(player->portName()) && midiPorts->status() == MidiStatus::NoPorts;
     })) << "status "
