@@ -7,6 +7,7 @@ TESSALY_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   pkg-config librtmidi-dev libjack-jackd2-dev libboost-dev libsqlite3-dev qt6-charts-dev
   libqt6opengl6-dev
+  libfluidsynth-dev libasound2-dev timgm6mb-soundfont
   fonts-dejavu-core desktop-file-utils
 )
 

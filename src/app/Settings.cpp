@@ -33,6 +33,7 @@ Settings::Settings(const std::filesystem::path& workFolder, int sizeForThisStart
     skinIndex = skinIndexFrom(file_->ReadString(SettingsSection, SkinKey, "0"), skinCount);
     practice = readPracticeChoice(*file_);
     midiChoice = readMidiChoice(*file_);
+    sound = readSoundChoice(*file_);
     sizePercent = sizeForThisStart > 0
                       ? sizeForThisStart
                       : sizePercentFrom(file_->ReadString(SettingsSection, SizeKey, "100"));
@@ -68,6 +69,17 @@ void Settings::rememberMidiChoice(const MidiChoice& choice)
         file_->UpdateFile();
     } catch (const std::exception&) {
         // Listened to for this session all the same.
+    }
+}
+
+void Settings::rememberSound(const SoundChoice& choice)
+{
+    sound = choice;
+    try {
+        writeSoundChoice(*file_, choice);
+        file_->UpdateFile();
+    } catch (const std::exception&) {
+        // Heard this way for this session all the same.
     }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
 // What the program remembers between starts, in vorlanta.ini in the working
-// folder: the skin, the window's size, the practice chosen and the MIDI
-// keyboard, all in one section.
+// folder: the skin, the window's size, the practice chosen, the MIDI
+// keyboard and the sound, all in one section.
 
 #include "app/MidiPorts.h"
 #include "app/PracticeChoice.h"
+#include "app/SoundChoice.h"
 #include "platform/IniFile.h"
 
 #include <array>
@@ -46,6 +47,8 @@ public:
     PracticeChoice practice;
     // The MIDI keyboard to listen to, as remembered.
     MidiChoice midiChoice;
+    // What sounds, and through what.
+    SoundChoice sound;
     // The built-in skin in use.
     std::int32_t skinIndex = 0;
     // The size chosen for the window (one of SizeChoices); it takes effect
@@ -58,6 +61,7 @@ public:
     void rememberSkin();
     void rememberPractice(const PracticeChoice& choice);
     void rememberMidiChoice(const MidiChoice& choice);
+    void rememberSound(const SoundChoice& choice);
 
     // The size the file holds ("100" when it holds none); and writes one,
     // throwing what the file throws when it cannot be written.
