@@ -80,5 +80,47 @@ TEST(PortList, PutsAlsasThroughPortsAfterTheRealOnes)
     EXPECT_EQ(list[4].productName, "Midi Through Port-1");
 }
 
+struct ProgramPortCase {
+    const char* portName;
+    bool program;
+};
+
+// Every client of the program's own, for both drivers and through a2j; and
+// devices whose names only look like it.
+const ProgramPortCase programPortCases[] = {
+    {"Tessaly Notes:in 128:0", true},
+    {"Tessaly Notes:out 131:0", true},
+    {"Tessaly Notes keyboard:in 129:0", true},
+    {"Tessaly Notes:in", true},
+    {"Tessaly Notes-01:in", true},
+    {"Tessaly Notes sound:out", true},
+    {"a2j:Tessaly Notes [131] (capture): out", true},
+    {"a2j:Tessaly Notes keyboard [129] (playback): in", true},
+    {"Tessaly Notesbook:out 130:0", false},
+    {"Tessaly:Tessaly Notes 20:0", false},
+    {"a2j:Digital Piano [20] (playback): Tessaly Notes", false},
+    {"fluidsynth:midi_00", false},
+};
+
+TEST(ProgramPort, IsToldApartFromDevicesByItsClient)
+{
+    for (const ProgramPortCase& row : programPortCases)
+        EXPECT_EQ(isProgramPort(row.portName), row.program) << row.portName;
+}
+
+// Listed, the program's own ports would be taken for a keyboard (it would
+// hear its own notes) or an output (it would play into itself).
+TEST(PortList, LeavesOutTheProgramsOwnPorts)
+{
+    const auto list = makePortList({{PortApi::Alsa, "Tessaly Notes:out 131:0"},
+                                    {PortApi::Alsa, "Digital Piano:Digital Piano MIDI 1 20:0"},
+                                    {PortApi::Jack, "Tessaly Notes sound:out"},
+                                    {PortApi::Jack, "a2j:Tessaly Notes [131] (capture): out"},
+                                    {PortApi::Jack, "fluidsynth:midi_00"}});
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].productName, "Digital Piano MIDI 1");
+    EXPECT_EQ(list[1].productName, "fluidsynth:midi_00");
+}
+
 } // namespace
 } // namespace platform::midi

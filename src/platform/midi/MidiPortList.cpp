@@ -39,7 +39,26 @@ std::string_view withoutAlsaAddress(std::string_view name)
     return name.substr(0, space);
 }
 
+bool isProgramClient(std::string_view client)
+{
+    if (!client.starts_with(ProgramClientName))
+        return false;
+    const std::string_view rest = client.substr(ProgramClientName.size());
+    return rest.empty() || rest.front() == ' ' || rest.front() == '-';
+}
+
 } // namespace
+
+bool isProgramPort(std::string_view portName)
+{
+    constexpr std::string_view Bridge = "a2j:";
+    if (portName.starts_with(Bridge)) {
+        // "a2j:<ALSA client> [<number>] (capture|playback): <port>"
+        const std::string_view bridged = portName.substr(Bridge.size());
+        return isProgramClient(bridged.substr(0, bridged.find(" [")));
+    }
+    return isProgramClient(portName.substr(0, portName.find(':')));
+}
 
 std::string fitProductName(std::string_view name) { return fitted(name, MaxProductNameLength); }
 
@@ -60,6 +79,7 @@ std::string productNameOfPort(PortApi api, std::string_view portName)
 
 std::vector<PortEntry> makePortList(std::vector<PortId> ports)
 {
+    std::erase_if(ports, [](const PortId& port) { return isProgramPort(port.portName); });
     std::stable_partition(ports.begin(), ports.end(), [](const PortId& port) {
         return port.api != PortApi::Alsa || !port.portName.starts_with("Midi Through:");
     });

@@ -1,5 +1,6 @@
 #include "platform/midi/RtMidiService.h"
 
+#include "platform/midi/DriverSupport.h"
 #include "platform/midi/PortsNotice.h"
 
 #include <RtMidi.h>
@@ -11,8 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <mutex>
 #include <span>
 #include <utility>
 
@@ -25,56 +24,9 @@ namespace {
 // keyboard the player chose is connected to "Tessaly Notes keyboard:in".
 // Distinct client names, or JACK would tell two apart by "-01".
 constexpr const char* KeyboardClientName = "Tessaly Notes keyboard";
-constexpr const char* ListerClientName = "Tessaly Notes ports";
 constexpr const char* OwnPortName = "in";
 // RtMidi's own queue stays unused: everything goes through the callback.
 constexpr unsigned int RtMidiQueueSize = 16;
-
-// Looking for a JACK server that is not there makes libjack print several
-// lines; while we only look, they are noise. Other JACK messages still go to
-// stderr, as libjack would print them.
-thread_local bool jackQuiet = false;
-
-void printJackMessage(const char* text)
-{
-    if (!jackQuiet)
-        std::fprintf(stderr, "%s\n", text);
-}
-
-class QuietJack {
-public:
-    QuietJack()
-    {
-        static std::once_flag installed;
-        std::call_once(installed, [] {
-            jack_set_error_function(printJackMessage);
-            jack_set_info_function(printJackMessage);
-        });
-        jackQuiet = true;
-    }
-    ~QuietJack() { jackQuiet = false; }
-    QuietJack(const QuietJack&) = delete;
-    QuietJack& operator=(const QuietJack&) = delete;
-};
-
-bool alsaSequencerPresent()
-{
-    // Without the device, RtMidi's ALSA client fails after alsa-lib has
-    // printed its complaint.
-    std::error_code error;
-    return std::filesystem::exists("/dev/snd/seq", error);
-}
-
-bool jackServerRunning()
-{
-    QuietJack quiet;
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("tessaly-probe", JackNoStartServer, &status);
-    if (client == nullptr)
-        return false;
-    jack_client_close(client);
-    return true;
-}
 
 RtMidi::Api rtMidiApi(PortApi api)
 {
@@ -146,10 +98,6 @@ void onInput(double /*deltaSeconds*/, std::vector<unsigned char>* message, void*
         static_cast<MidiInDevice*>(userData)->receive(
             std::span<const std::uint8_t>(message->data(), message->size()));
 }
-
-// Set by the JACK server's shutdown notice, for every JACK client opened
-// while that server ran.
-using ServerGone = std::shared_ptr<const std::atomic<bool>>;
 
 // One ALSA sequencer input through RtMidi, connected to one port. Destroying
 // it stops RtMidi's thread for the port; that never happens inside RtMidi's
@@ -399,116 +347,6 @@ private:
     std::unique_ptr<RtMidiIn> input_;
 };
 
-// One JACK client kept for listing: opening and closing a client costs a
-// few of the server's cycles (tens of milliseconds), too much for a poll on
-// the GUI thread every second, while reading the port list through an open
-// client is a look into shared memory. It is activated so that the server
-// tells it when it shuts down and when a port comes, goes or is renamed,
-// which it tells on (the notice); it has no ports and no process callback.
-class RtMidiService::JackLister {
-public:
-    explicit JackLister(std::shared_ptr<PortsNotice> notice)
-        : notice_(std::move(notice))
-    {
-    }
-    ~JackLister() { close(); }
-    JackLister(const JackLister&) = delete;
-    JackLister& operator=(const JackLister&) = delete;
-
-    // True while a server runs: connects to one that has started, and lets
-    // go of one that has gone.
-    bool connected()
-    {
-        if (client_ != nullptr && serverGone_->load(std::memory_order_acquire))
-            close();
-        if (client_ == nullptr) {
-            // Looking for a server that is not there costs a few
-            // milliseconds; a server started later is found within seconds.
-            const auto now = std::chrono::steady_clock::now();
-            if (tried_ && now - lastTry_ < RetryAfter)
-                return false;
-            tried_ = true;
-            lastTry_ = now;
-            open();
-        }
-        return client_ != nullptr;
-    }
-
-    // The flag the server's shutdown sets, while one runs; none otherwise.
-    std::shared_ptr<const std::atomic<bool>> serverGone()
-    {
-        return connected() ? serverGone_ : nullptr;
-    }
-
-    // The server's MIDI output ports, in its order.
-    void midiOutputs(std::vector<PortId>& ports)
-    {
-        if (!connected())
-            return;
-        const char** names =
-            jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
-        if (names == nullptr)
-            return;
-        for (const char** name = names; *name != nullptr; ++name)
-            ports.push_back({PortApi::Jack, *name});
-        jack_free(static_cast<void*>(names));
-    }
-
-private:
-    static void onShutdown(void* flag)
-    {
-        static_cast<std::atomic<bool>*>(flag)->store(true, std::memory_order_release);
-    }
-
-    // JACK's notification thread. The server's shutdown is not told on: a
-    // look at once would try to open a client while the server dies, which
-    // can hang inside libjack; the next poll finds it gone.
-    static void onPortRegistration(jack_port_id_t /*port*/, int /*registered*/, void* notice)
-    {
-        static_cast<PortsNotice*>(notice)->notify();
-    }
-    static void onPortRename(jack_port_id_t /*port*/, const char* /*oldName*/,
-                             const char* /*newName*/, void* notice)
-    {
-        static_cast<PortsNotice*>(notice)->notify();
-    }
-
-    void open()
-    {
-        QuietJack quiet;
-        jack_status_t status{};
-        client_ = jack_client_open(ListerClientName, JackNoStartServer, &status);
-        if (client_ == nullptr)
-            return;
-        // A flag of its own for each server: ports opened on this one keep
-        // it after the lister has moved on to the next.
-        serverGone_ = std::make_shared<std::atomic<bool>>(false);
-        jack_on_shutdown(client_, &JackLister::onShutdown, serverGone_.get());
-        if (jack_set_port_registration_callback(client_, &JackLister::onPortRegistration,
-                                                notice_.get()) != 0 ||
-            jack_set_port_rename_callback(client_, &JackLister::onPortRename, notice_.get()) != 0 ||
-            jack_activate(client_) != 0)
-            close();
-    }
-
-    void close()
-    {
-        if (client_ == nullptr)
-            return;
-        QuietJack quiet;
-        jack_client_close(client_);
-        client_ = nullptr;
-    }
-
-    static constexpr std::chrono::seconds RetryAfter{3};
-
-    std::shared_ptr<PortsNotice> notice_;
-    jack_client_t* client_ = nullptr;
-    std::shared_ptr<std::atomic<bool>> serverGone_;
-    bool tried_ = false;
-    std::chrono::steady_clock::time_point lastTry_;
-};
-
 RtMidiService::RtMidiService(InputOptions options)
     : BasicMidiInService(std::move(options)),
       notice_(std::make_shared<PortsNotice>()),
@@ -523,7 +361,7 @@ std::uint32_t RtMidiService::midiInGetNumDevs()
 {
     std::vector<PortId> found;
     alsa_->midiInputs(found);
-    jack_->midiOutputs(found);
+    jack_->midiPorts(JackPortIsOutput, found);
     ports_ = makePortList(std::move(found));
     listed_ = true;
     return static_cast<std::uint32_t>(ports_.size());

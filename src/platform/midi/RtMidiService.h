@@ -37,6 +37,7 @@
 
 namespace platform::midi {
 
+class JackLister;
 class PortsNotice;
 
 class RtMidiService final : public BasicMidiInService {
@@ -60,7 +61,6 @@ protected:
 
 private:
     class AlsaLister;
-    class JackLister;
 
     const std::vector<PortEntry>& ports();
 
