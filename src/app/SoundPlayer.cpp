@@ -130,6 +130,8 @@ void SoundPlayer::schedule(Scheduled note)
         schedule_.begin(), schedule_.end(), note.atMs,
         [](std::int64_t at, const Scheduled& waiting) { return at < waiting.atMs; });
     schedule_.insert(later, note);
+    if (onScheduled_)
+        onScheduled_();
 }
 
 std::optional<std::int64_t> SoundPlayer::nextDueMs() const

@@ -62,6 +62,12 @@ public:
     // Every note ends, and what waited in the schedule is dropped.
     void silence();
 
+    // Told when a note is put in the schedule, so that the caller's timer
+    // can be set for nextDueMs.
+    void setOnScheduled(std::function<void()> onScheduled)
+    {
+        onScheduled_ = std::move(onScheduled);
+    }
     // When the schedule's next note is due; none when nothing waits.
     std::optional<std::int64_t> nextDueMs() const;
     // Plays what is due at `nowMs`.
@@ -97,6 +103,7 @@ private:
     SoundChoice choice_;
     sound::Instrument* synth_ = nullptr;
     sound::Instrument* midiOut_ = nullptr;
+    std::function<void()> onScheduled_;
     std::vector<Scheduled> schedule_; // by time, earliest first
     // The keys whose notes this player started, so that a key down before
     // sound came on, or a MIDI key when through is off, ends nothing.

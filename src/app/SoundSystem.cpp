@@ -149,6 +149,12 @@ void SoundSystem::watch(std::int64_t nowMs)
     SoundStatus now = status();
     if (now.state == State::Playing) {
         const std::uint64_t frames = synth_.renderedFrames();
+        // What the output really asks for per buffer (JACK's server sets it).
+        if (const int period = synth_.lastPeriodFrames();
+            period > 0 && period != now.output.periodFrames) {
+            now.output.periodFrames = period;
+            setStatus(now);
+        }
         if (frames != lastFrames_ || lastProgressMs_ < 0) {
             lastFrames_ = frames;
             lastProgressMs_ = nowMs;

@@ -17,6 +17,7 @@
 #include "shell/ProgressWindow.h"
 #include "shell/QtBitmap.h"
 #include "shell/QuestionTexts.h"
+#include "shell/SoundPanel.h"
 #include "shell/StatisticsWindow.h"
 #include "shell/WindowFit.h"
 #include "shell/WindowScale.h"
@@ -79,6 +80,7 @@ MainWindow::~MainWindow()
     // The views are children, destroyed after the pictures they show.
     controls_.staffView->setImage(nullptr);
     controls_.pianoView->setImage(nullptr);
+    soundRow_.reset();
     if (objectsCreated_)
         objects_.run->keyboard().removeListener(*piano_);
     piano_.reset();
@@ -144,6 +146,8 @@ void MainWindow::buildControls()
     c.startReasonLabel->setObjectName(QStringLiteral("startReasonLabel"));
     c.startReasonLabel->setWordWrap(true);
     c.startReasonLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    c.soundPanel = new SoundPanel(this);
+    c.soundPanel->move(8, 3);
     c.midiPanel = new MidiPanel(this);
     c.midiPanel->move(160, 582);
     // Devices come and go: a keyboard plugged in shows up within a second
@@ -191,6 +195,8 @@ void MainWindow::connectControls()
             [this](const app::MidiChoice& choice) { midiRow_->chosen(choice); });
     connect(c.midiPanel, &MidiPanel::monitorAsked, this, [this] { midiRow_->showMonitor(); });
     connect(c.midiPollTimer, &QTimer::timeout, this, [this] { midiRow_->poll(); });
+    connect(c.soundPanel, &SoundPanel::changed, this,
+            [this](const app::SoundChoice& choice) { soundRow_->chosen(choice); });
     connect(c.pianoView, &ImageView::mouseDown, this,
             [this](Qt::MouseButton, int x, int y) { pianoPressed(x, y); });
     connect(c.pianoView, &ImageView::mouseUp, this,
@@ -204,6 +210,8 @@ void MainWindow::applySettings()
                                                 skin::SkinCount);
     midiRow_ = std::make_unique<MidiRow>(*this, *controls_.midiPanel, *controls_.midiPollTimer,
                                          *settings_, [this] { return screenRoom(); });
+    soundRow_ = std::make_unique<SoundRow>(*controls_.soundPanel, *settings_, services_.sound,
+                                           services_.notifyTargets);
     controls_.sizeChoice->setCurrentIndex(controls_.sizeChoice->findData(settings_->sizePercent));
     controls_.practicePanel->setChoice(settings_->practice);
     skinManager_->setSkinName(skinManager_->nameOf(settings_->skinIndex));
@@ -271,6 +279,7 @@ void MainWindow::createObjects()
     objectsCreated_ = true;
 
     midiRow_->attach(*objects_.midiPorts);
+    soundRow_->attach(*objects_.run);
 }
 
 void MainWindow::createEmbeddedWindows()
@@ -296,6 +305,7 @@ void MainWindow::prepareShowing()
 void MainWindow::finishClosing()
 {
     settings_->rememberSkin();
+    soundRow_->silence();
     if (objectsCreated_) {
         // A run left by closing the window is abandoned, as by Reset: its
         // scores are not saved, and its answers are not kept either.

@@ -21,6 +21,7 @@
 #include "shell/PianoPicture.h"
 #include "shell/ProgramObjects.h"
 #include "shell/RunTimer.h"
+#include "shell/SoundRow.h"
 
 #include <QRect>
 #include <QWidget>
@@ -51,6 +52,7 @@ class PreparingCaption;
 class ProgressWindow;
 class HistoryNoticeBoxes;
 class ScoreNoticeBoxes;
+class SoundPanel;
 class StatisticsWindow;
 
 // What the window works with besides its own controls. Every reference must
@@ -79,6 +81,8 @@ struct MainWindowServices {
     // pixels; empty: the available geometry of the window's screen. Tests
     // hand in a screen of their own.
     std::function<QRect()> screenRoom{};
+    // What sounds through what; by default nothing plays out (the tests).
+    SoundServices sound{};
 };
 
 // The main window's own controls, made by its constructor and owned by Qt
@@ -115,6 +119,9 @@ struct MainWindowControls {
     // The window's size, applied at the next start (beside the piano).
     QLabel* sizeLabel = nullptr;
     QComboBox* sizeChoice = nullptr;
+    // Sound on or off, the volume, the Sound dialog and what is heard
+    // through, at the top left.
+    SoundPanel* soundPanel = nullptr;
     // Reads the MIDI ports again every second once the session is there.
     QTimer* midiPollTimer = nullptr;
 };
@@ -260,6 +267,8 @@ private:
     std::unique_ptr<PianoPicture> piano_;                // with the objects
     std::unique_ptr<app::HistoryBridge> historyBridge_;  // with the objects
     std::unique_ptr<PreparingCaption> preparingCaption_; // with the objects
+    // Listens to the run; goes before it.
+    std::unique_ptr<SoundRow> soundRow_;
     bool objectsCreated_ = false;
 
     bool restartAsked_ = false;

@@ -120,12 +120,15 @@ void PianoPicture::followQuestion(const engine::PracticeRun& session)
 
 void PianoPicture::press(engine::PracticeRun& session, int x, int y)
 {
-    if (!session.questionAsked())
-        return;
-    followQuestion(session);
     const PianoKey key = pianoHitTest(x, y);
     pressed_ = LowestPitch + keyIndexOf(key);
-    highlight(key);
+    // Between questions a key is only heard; while one is asked it is part
+    // of the answer too.
+    pressedForAnswer_ = session.questionAsked();
+    if (pressedForAnswer_) {
+        followQuestion(session);
+        highlight(key);
+    }
     session.pressPianoKey(static_cast<std::uint8_t>(pressed_));
 }
 
@@ -136,8 +139,10 @@ void PianoPicture::release(engine::PracticeRun& session, int, int)
     // Once the run's last question has been answered the pointer stays on
     // it, but the session takes no more answers and the keys stay as they
     // are.
-    if (!session.questionAsked() || pressed_ < 0)
+    if (!session.questionAsked() || pressed_ < 0 || !pressedForAnswer_) {
+        pressed_ = -1;
         return;
+    }
     if (collected(pressed_)) {
         std::erase(collected_, pressed_); // taken back
         unhighlight(pressed_ - LowestPitch);

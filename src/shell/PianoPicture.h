@@ -91,7 +91,8 @@ private:
     // One amber mark per key of the picture, over the highlights.
     std::array<gfx::OwnedLayer, KeyCount> stuck_;
     std::bitset<KeyCountBits> stuckShown_;
-    int pressed_ = -1; // the pitch under the mouse button
+    int pressed_ = -1;              // the pitch under the mouse button
+    bool pressedForAnswer_ = false; // pressed while a question was asked
     std::vector<int> collected_;
     std::int32_t collectedFor_ = -1; // the question collected_ answers
 };

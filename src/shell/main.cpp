@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
+#include "platform/midi/RtMidiOutput.h"
 #include "platform/midi/RtMidiService.h"
 #include "platform/qt/QtMessageBoxes.h"
 #include "platform/qt/QtNotifyTarget.h"
@@ -14,6 +15,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/WindowFit.h"
 #include "shell/WindowScale.h"
+#include "sound/SoundFonts.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -122,8 +124,14 @@ int main(int argc, char* argv[])
     platform::qt::QtNotifyTargets targets;
     platform::qt::QtMessageBoxes startupMessages;
 
+    platform::midi::RtMidiOutput midiOut;
+    shell::SoundServices sound;
+    sound.drivers.assign(app::OutputDrivers.begin(), app::OutputDrivers.end());
+    for (const std::filesystem::path& fonts : sound::standardSoundFontFolders())
+        sound.fontFolders.push_back(fonts.string());
+    sound.midiOut = &midiOut;
     std::unique_ptr<shell::MainWindow> window = shell::createMainWindow(
-        {clock, midi, targets, nullptr, folder, {}, 0, sizeInUse, {}}, startupMessages);
+        {clock, midi, targets, nullptr, folder, {}, 0, sizeInUse, {}, sound}, startupMessages);
     if (!window)
         return 1;
     window->practiseForThisStart(commandLine.choice.over(window->settings().practice));

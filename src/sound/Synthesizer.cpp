@@ -178,6 +178,7 @@ void Synthesizer::stopOutput()
     delete_fluid_audio_driver(static_cast<fluid_audio_driver_t*>(driver_));
     driver_ = nullptr;
     output_ = {};
+    lastPeriod_ = 0;
     // The audio thread is gone; what it left in the queue is stale.
     dropQueued();
 }
@@ -199,6 +200,7 @@ int Synthesizer::renderForDriver(void* data, int frames, int fxCount, float* fx[
         }
     }
     self->rendered_.fetch_add(static_cast<std::uint64_t>(frames), std::memory_order_relaxed);
+    self->lastPeriod_.store(frames, std::memory_order_relaxed);
     return result;
 }
 

@@ -69,6 +69,9 @@ public:
     // stops growing when the output has stopped on its own (the sound
     // server went away).
     std::uint64_t renderedFrames() const { return rendered_.load(std::memory_order_relaxed); }
+    // The frames the output asked for in its last buffer (0 before the
+    // first): JACK's period is the server's, not the one asked for.
+    int lastPeriodFrames() const { return lastPeriod_.load(std::memory_order_relaxed); }
 
     // Renders `frames` frames into memory, the queued events applied first:
     // for tests and measurements, while no output runs.
@@ -123,6 +126,7 @@ private:
     std::atomic<std::uint32_t> tail_{0}; // written by the consumer
     std::atomic<std::uint64_t> dropped_{0};
     std::atomic<std::uint64_t> rendered_{0};
+    std::atomic<int> lastPeriod_{0};
 };
 
 } // namespace sound

@@ -24,7 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr auto Timeout = 10s;
 // The program's port as patchbays show it.
-constexpr const char* OwnPort = "Tessaly Notes sound:out";
+constexpr const char* OwnPort = "Tessaly Notes MIDI out:out";
 
 class JackOutput : public tessaly::integration::JackTest {
 protected:

@@ -93,7 +93,7 @@ const ProgramPortCase programPortCases[] = {
     {"Tessaly Notes keyboard:in 129:0", true},
     {"Tessaly Notes:in", true},
     {"Tessaly Notes-01:in", true},
-    {"Tessaly Notes sound:out", true},
+    {"Tessaly Notes MIDI out:out", true},
     {"a2j:Tessaly Notes [131] (capture): out", true},
     {"a2j:Tessaly Notes keyboard [129] (playback): in", true},
     {"Tessaly Notesbook:out 130:0", false},
@@ -114,7 +114,7 @@ TEST(PortList, LeavesOutTheProgramsOwnPorts)
 {
     const auto list = makePortList({{PortApi::Alsa, "Tessaly Notes:out 131:0"},
                                     {PortApi::Alsa, "Digital Piano:Digital Piano MIDI 1 20:0"},
-                                    {PortApi::Jack, "Tessaly Notes sound:out"},
+                                    {PortApi::Jack, "Tessaly Notes MIDI out:out"},
                                     {PortApi::Jack, "a2j:Tessaly Notes [131] (capture): out"},
                                     {PortApi::Jack, "fluidsynth:midi_00"}});
     ASSERT_EQ(list.size(), 2u);

@@ -23,7 +23,7 @@ namespace {
 // The program's output, as patchbays show it. JACK's client has a name of
 // its own: "Tessaly Notes" is the program's input there already.
 constexpr const char* AlsaClientName = "Tessaly Notes";
-constexpr const char* JackClientName = "Tessaly Notes sound";
+constexpr const char* JackClientName = "Tessaly Notes MIDI out";
 constexpr const char* OwnPortName = "out";
 
 // Whatever RtMidi reports, kept for the caller's log instead of being
