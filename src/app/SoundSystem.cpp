@@ -10,7 +10,7 @@ namespace app {
 namespace fs = std::filesystem;
 using State = SoundStatus::State;
 
-SoundSystem::SoundSystem(std::vector<std::string> fontFolders, std::vector<std::string> drivers,
+SoundSystem::SoundSystem(std::vector<std::string> fontFolders, Drivers drivers,
                          std::function<void()> onChanged)
     : fontFolders_(std::move(fontFolders)),
       drivers_(std::move(drivers)),
@@ -65,8 +65,10 @@ void SoundSystem::launch(bool retrying)
         if (!retrying)
             status_ = SoundStatus{State::Starting, {}, false, {}, {}};
     }
-    starter_ = std::thread([this, retrying] {
-        run(fontAsked_, outputAsked_, retrying);
+    // Tried again after a stop, a failure is still told as that stop.
+    const bool afterStop = retrying && status().state == State::Stopped;
+    starter_ = std::thread([this, afterStop] {
+        run(fontAsked_, outputAsked_, afterStop);
         starting_ = false;
     });
 }
@@ -79,7 +81,7 @@ void SoundSystem::stop()
     setStatus(SoundStatus{});
 }
 
-void SoundSystem::run(const std::string& soundFont, const std::string& output, bool retrying)
+void SoundSystem::run(const std::string& soundFont, const std::string& output, bool afterStop)
 {
     synth_.stopOutput();
     SoundStatus status;
@@ -121,18 +123,21 @@ void SoundSystem::run(const std::string& soundFont, const std::string& output, b
         }
     }
 
-    std::vector<std::string> drivers = drivers_;
-    if (std::find(drivers_.begin(), drivers_.end(), output) != drivers_.end())
-        drivers = {output};
-    if (drivers.empty()) {
-        status.state = State::NoOutput;
-        status.detail = "no output in this session";
+    std::vector<std::string> drivers = drivers_ ? drivers_() : std::vector<std::string>{};
+    if (drivers.empty() ||
+        (!output.empty() && std::find(drivers.begin(), drivers.end(), output) == drivers.end())) {
+        // The output chosen is not there (no JACK server runs): nothing
+        // else is played through in its place.
+        status.state = afterStop ? State::Stopped : State::NoOutput;
+        status.detail = drivers.empty() ? "no output in this session" : output + ": not running";
         setStatus(status);
         return;
     }
+    if (!output.empty())
+        drivers = {output};
     if (!synth_.startOutput(drivers, error)) {
         // Tried again later: said as a stop while it was playing before.
-        status.state = retrying ? State::Stopped : State::NoOutput;
+        status.state = afterStop ? State::Stopped : State::NoOutput;
         status.detail = error;
         setStatus(status);
         return;
@@ -144,7 +149,7 @@ void SoundSystem::run(const std::string& soundFont, const std::string& output, b
 
 void SoundSystem::watch(std::int64_t nowMs)
 {
-    if (!wanted_ || starting_ || drivers_.empty())
+    if (!wanted_ || starting_ || !drivers_)
         return;
     SoundStatus now = status();
     if (now.state == State::Playing) {

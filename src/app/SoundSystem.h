@@ -41,11 +41,14 @@ struct SoundStatus {
 
 class SoundSystem {
 public:
+    // The outputs that may be tried now, in the order tried when none is
+    // chosen; asked on the starting thread at each start (JACK only while a
+    // server runs). None: the synthesizer only renders into memory, as in
+    // the window's tests.
+    using Drivers = std::function<std::vector<std::string>()>;
     // `fontFolders`: where soundfonts are looked for when none is chosen
-    // (the distributions' folders, or a test's). `drivers`: the outputs
-    // that may be tried, in the order tried when none is chosen (none: the
-    // synthesizer only renders into memory, as in the window's tests).
-    SoundSystem(std::vector<std::string> fontFolders, std::vector<std::string> drivers,
+    // (the distributions' folders, or a test's).
+    SoundSystem(std::vector<std::string> fontFolders, Drivers drivers,
                 std::function<void()> onChanged);
     ~SoundSystem();
     SoundSystem(const SoundSystem&) = delete;
@@ -74,11 +77,11 @@ private:
     void join();
     void setStatus(SoundStatus status);
     void launch(bool retrying);
-    void run(const std::string& soundFont, const std::string& output, bool retrying);
+    void run(const std::string& soundFont, const std::string& output, bool afterStop);
 
     sound::Synthesizer synth_;
     std::vector<std::string> fontFolders_;
-    std::vector<std::string> drivers_;
+    Drivers drivers_;
     std::function<void()> onChanged_;
     mutable std::mutex mutex_;
     SoundStatus status_;

@@ -93,6 +93,7 @@ void SoundRow::chosen(const app::SoundChoice& choice)
         if (started_ || system_->status().state != app::SoundStatus::State::Off) {
             system_->stop();
             started_ = false;
+            showStatus();
         }
         return;
     }

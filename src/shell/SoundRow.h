@@ -33,9 +33,10 @@ class SoundPanel;
 
 // What the window's sound works with; every pointer must outlive it.
 struct SoundServices {
-    // The outputs that may be tried, in order when none is chosen; none: the
-    // synthesizer plays nowhere (the window's tests).
-    std::vector<std::string> drivers;
+    // The outputs that may be tried now, in order when none is chosen
+    // (asked off the GUI thread); none: the synthesizer plays nowhere (the
+    // window's tests).
+    app::SoundSystem::Drivers drivers;
     // Where a soundfont is looked for when the player chose none.
     std::vector<std::string> fontFolders;
     // The MIDI outputs; null: none offered.

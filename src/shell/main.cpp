@@ -126,7 +126,14 @@ int main(int argc, char* argv[])
 
     platform::midi::RtMidiOutput midiOut;
     shell::SoundServices sound;
-    sound.drivers.assign(app::OutputDrivers.begin(), app::OutputDrivers.end());
+    // JACK only while a server runs: trying it without one fills the
+    // terminal with libjack's complaints at every try.
+    sound.drivers = [] {
+        std::vector<std::string> drivers{"pulseaudio", "alsa"};
+        if (platform::midi::jackServerRunningQuietly())
+            drivers.emplace_back("jack");
+        return drivers;
+    };
     for (const std::filesystem::path& fonts : sound::standardSoundFontFolders())
         sound.fontFolders.push_back(fonts.string());
     sound.midiOut = &midiOut;

@@ -73,8 +73,6 @@ Synthesizer::Synthesizer()
     // PulseAudio (and PipeWire's PulseAudio side) may make the buffer longer
     // when the device cannot keep up: a little later beats crackling.
     fluid_settings_setint(s, "audio.pulseaudio.adjust-latency", 1);
-    fluid_settings_setstr(s, "audio.jack.id", "Tessaly Notes sound");
-    fluid_settings_setint(s, "audio.jack.autoconnect", 1);
     // A trainer plays a few notes at a time; fewer voices, less work.
     fluid_settings_setint(s, "synth.polyphony", 64);
     fluid_settings_setint(s, "synth.midi-channels", 16);
@@ -140,26 +138,41 @@ bool Synthesizer::startDriver(const std::string& name, std::string& error)
     return true;
 }
 
+bool Synthesizer::startJack(std::string& error)
+{
+    const auto render = [this](int frames, float* left, float* right) {
+        float* out[2] = {left, right};
+        renderForDriver(this, frames, 0, nullptr, 2, out);
+    };
+    if (!jack_.open(render, error))
+        return false;
+    // The server's rate, which the synthesizer must render at for the
+    // pitches to be true.
+    if (jack_.sampleRate() != static_cast<int>(fluid_->sampleRate)) {
+        jack_.close();
+        makeSynth(jack_.sampleRate());
+        if (!jack_.open(render, error))
+            return false;
+    }
+    jackOpen_ = true;
+    output_ = OutputInfo{"jack", jack_.sampleRate(), jack_.periodFrames(), Periods};
+    return true;
+}
+
 bool Synthesizer::startOutput(const std::vector<std::string>& drivers, std::string& error)
 {
     stopOutput();
-    // Never start a JACK server of our own: a desktop without one plays
-    // through the others.
-    setenv("JACK_NO_START_SERVER", "1", 0);
     error = "no output was tried";
     for (const std::string& name : drivers) {
+        if (name == "jack") {
+            if (startJack(error)) {
+                error.clear();
+                return true;
+            }
+            continue;
+        }
         if (!startDriver(name, error))
             continue;
-        // The JACK driver takes the server's rate, which the synthesizer
-        // must render at for the pitches to be true.
-        double rate = SampleRate;
-        fluid_settings_getnum(fluid_->settings, "synth.sample-rate", &rate);
-        if (rate != fluid_->sampleRate) {
-            stopOutput();
-            makeSynth(rate);
-            if (!startDriver(name, error))
-                continue;
-        }
         int period = PeriodFrames;
         int periods = Periods;
         fluid_settings_getint(fluid_->settings, "audio.period-size", &period);
@@ -173,10 +186,13 @@ bool Synthesizer::startOutput(const std::vector<std::string>& drivers, std::stri
 
 void Synthesizer::stopOutput()
 {
-    if (driver_ == nullptr)
+    if (driver_ == nullptr && !jackOpen_)
         return;
-    delete_fluid_audio_driver(static_cast<fluid_audio_driver_t*>(driver_));
+    if (driver_ != nullptr)
+        delete_fluid_audio_driver(static_cast<fluid_audio_driver_t*>(driver_));
     driver_ = nullptr;
+    jack_.close();
+    jackOpen_ = false;
     output_ = {};
     lastPeriod_ = 0;
     // The audio thread is gone; what it left in the queue is stale.

@@ -11,6 +11,7 @@
 // sound starter), never while render() runs.
 
 #include "sound/Instrument.h"
+#include "sound/JackOutput.h"
 
 #include <array>
 #include <atomic>
@@ -24,7 +25,7 @@ namespace sound {
 
 // The output the synthesizer plays through.
 struct OutputInfo {
-    std::string driver; // FluidSynth's name: "pulseaudio", "alsa", "jack"
+    std::string driver; // "pulseaudio", "alsa" (FluidSynth's drivers), "jack"
     int sampleRate = 0;
     int periodFrames = 0; // frames per buffer, as the driver asks them
     int periods = 0;      // buffers queued ahead
@@ -63,7 +64,7 @@ public:
     // queued before are dropped: nothing plays late.
     bool startOutput(const std::vector<std::string>& drivers, std::string& error);
     void stopOutput();
-    bool outputRunning() const { return driver_ != nullptr; }
+    bool outputRunning() const { return driver_ != nullptr || jackOpen_; }
     const OutputInfo& output() const { return output_; }
     // Frames rendered so far, on the audio thread or by render(): it
     // stops growing when the output has stopped on its own (the sound
@@ -106,10 +107,14 @@ private:
     void dropQueued();
     void makeSynth(double sampleRate);
     bool startDriver(const std::string& name, std::string& error);
+    bool startJack(std::string& error);
 
     struct Fluid;
     std::unique_ptr<Fluid> fluid_;
     void* driver_ = nullptr; // fluid_audio_driver_t
+    // JACK is played through a client of the program's own.
+    JackOutput jack_;
+    bool jackOpen_ = false;
     OutputInfo output_;
     int fontId_ = -1;
     std::filesystem::path fontFile_;

@@ -45,7 +45,7 @@ protected:
 TEST_F(SoundSystemTest, SaysWhichSoundFontStandsInTheWay)
 {
     std::ofstream(folder / "broken.sf2") << "RIFF....sfbk and nothing more";
-    app::SoundSystem nowhere({(folder / "no-fonts").string()}, {}, [this] { ++told; });
+    app::SoundSystem nowhere({(folder / "no-fonts").string()}, nullptr, [this] { ++told; });
     SoundStatus status = started(nowhere, "");
     EXPECT_EQ(status.state, State::NoSoundFont);
 
@@ -57,7 +57,7 @@ TEST_F(SoundSystemTest, SaysWhichSoundFontStandsInTheWay)
 
 TEST_F(SoundSystemTest, AChosenFontThatIsGoneFallsBackToTheDistributionsAndSaysSo)
 {
-    app::SoundSystem system(distributionFolders(), {}, [this] { ++told; });
+    app::SoundSystem system(distributionFolders(), nullptr, [this] { ++told; });
     const SoundStatus status = started(system, (folder / "gone.sf2").string());
     EXPECT_TRUE(status.chosenMissing);
     EXPECT_TRUE(system.synth().hasSoundFont());
@@ -72,7 +72,9 @@ TEST_F(SoundSystemTest, AChosenFontThatIsGoneFallsBackToTheDistributionsAndSaysS
 
 TEST_F(SoundSystemTest, AnOutputThatWillNotStartIsSaidAndTriedAgainLater)
 {
-    app::SoundSystem system(distributionFolders(), {"no-such-driver"}, [this] { ++told; });
+    app::SoundSystem system(
+        distributionFolders(), [] { return std::vector<std::string>{"no-such-driver"}; },
+        [this] { ++told; });
     const SoundStatus status = started(system, "");
     EXPECT_EQ(status.state, State::NoOutput);
     EXPECT_NE(status.detail.find("no-such-driver"), std::string::npos) << status.detail;
@@ -85,7 +87,7 @@ TEST_F(SoundSystemTest, AnOutputThatWillNotStartIsSaidAndTriedAgainLater)
     for (int i = 0; i < 2000 && told == before; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(told, before + 1);
-    EXPECT_EQ(system.status().state, State::Stopped) << "tried again, and still trying";
+    EXPECT_EQ(system.status().state, State::NoOutput) << "tried again, and still not there";
 }
 
 } // namespace

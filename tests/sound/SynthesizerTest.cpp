@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -201,6 +203,36 @@ TEST_F(SynthesizerTest, AProgramChangesTheInstrumentOfItsChannelOnly)
         otherDifference += std::abs(piano[i] - flute[i]);
     }
     EXPECT_LT(sameDifference, otherDifference / 10.0);
+}
+
+} // namespace
+
+namespace {
+
+// The GUI thread queues while an audio thread renders, as with a running
+// output: every note let go ends, whatever the interleaving (and the
+// sanitizer build checks the queue's hand-over).
+TEST_F(SynthesizerTest, NotesQueuedWhileAnotherThreadRendersAllEnd)
+{
+    ASSERT_TRUE(loaded(font));
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<float> left(Synthesizer::PeriodFrames);
+        std::vector<float> right(left.size());
+        while (!done.load())
+            synth.render(left.data(), right.data(), Synthesizer::PeriodFrames);
+    });
+    for (int i = 0; i < 20000; ++i) {
+        const int pitch = 40 + i % 40;
+        synth.noteOn(Channel::Played, pitch, 80);
+        synth.noteOff(Channel::Played, pitch);
+        if (i % 5000 == 0)
+            synth.allNotesOff();
+    }
+    done = true;
+    audio.join();
+    const std::vector<float> after = render(4.0);
+    EXPECT_LT(rms(after, after.size() - Rate / 10), Silent);
 }
 
 } // namespace

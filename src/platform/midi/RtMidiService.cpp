@@ -416,6 +416,8 @@ std::unique_ptr<PortsWatch> RtMidiService::watchPorts(std::function<void()> onCh
     return notice_->watch(std::move(onChange));
 }
 
+bool jackServerRunningQuietly() { return jackServerRunning(); }
+
 std::vector<std::string> RtMidiService::virtualPortDrivers()
 {
     virtualApis_.clear();

@@ -40,6 +40,10 @@ namespace platform::midi {
 class JackLister;
 class PortsNotice;
 
+// Whether a JACK server runs now, asked without a word on the terminal (a
+// client opened and closed again). Any thread.
+bool jackServerRunningQuietly();
+
 class RtMidiService final : public BasicMidiInService {
 public:
     explicit RtMidiService(InputOptions options = {});
