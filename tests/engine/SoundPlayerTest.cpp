@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,40 @@ TEST_F(SoundPlayerTest, TheMouseAndTheComputerKeysSoundAMidiKeyboardOnlyWhenChos
     session->releaseKey(64);
     session->releaseKey(65);
     EXPECT_TRUE(synth.calls.empty());
+}
+
+TEST_F(SoundPlayerTest, AFloodOfMidiThroughLeavesNoNoteHanging)
+{
+    choose([](SoundChoice& c) { c.midiThrough = true; });
+    // Keys pressed again before their release, releases of keys never
+    // pressed, and a run reset in the middle.
+    for (int i = 0; i < 3000; ++i) {
+        const auto pitch = static_cast<std::uint8_t>(36 + (i * 7) % 48);
+        session->pressKey(pitch);
+        if (i % 3 != 0)
+            session->releaseKey(pitch);
+        if (i % 11 == 0)
+            session->releaseKey(static_cast<std::uint8_t>(pitch + 1));
+        if (i == 1500) {
+            start(0);
+            session->abandonRun();
+        }
+    }
+    for (int pitch = 0; pitch < 128; ++pitch)
+        session->releaseKey(static_cast<std::uint8_t>(pitch));
+    // Whatever was struck has ended: after the last "all", every note-on
+    // has its note-off.
+    std::map<std::string, int> sounding;
+    for (const std::string& call : synth.take()) {
+        if (call == "all")
+            sounding.clear();
+        else if (call.rfind("on ", 0) == 0)
+            ++sounding[call.substr(3, call.rfind(' ') - 3)];
+        else if (call.rfind("off ", 0) == 0)
+            sounding.erase(call.substr(4));
+    }
+    EXPECT_TRUE(sounding.empty()) << sounding.size() << " notes hang, e.g. "
+                                  << (sounding.empty() ? "" : sounding.begin()->first);
 }
 
 TEST_F(SoundPlayerTest, SoundOffSilencesTheSynthesizerButNotTheMidiOutput)
