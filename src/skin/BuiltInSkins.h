@@ -45,8 +45,9 @@ extern const std::array<SkinLook, SkinCount> BuiltInSkins;
 // The panels the window colours itself through their palette. No sheet
 // paints them: a style-sheet border or background makes Qt drop the
 // palette fill.
-inline constexpr std::array<const char*, 7> WindowPanels = {
-    "buttonBar", "countPanel", "scorePanel", "timePanel", "tipPanel", "practicePanel", "midiPanel"};
+inline constexpr std::array<const char*, 8> WindowPanels = {
+    "buttonBar", "countPanel",   "scorePanel", "timePanel",
+    "tipPanel",  "practicePanel", "midiPanel",  "soundPanel"};
 
 QString styleSheetOf(const SkinLook& look);
 
