@@ -9,6 +9,7 @@
 #include "app/SoundSystem.h"
 #include "engine/PracticeRun.h"
 #include "gfx/Image32.h"
+#include "platform/midi/RtMidiService.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/Recorders.h"
 #include "sound/SoundFonts.h"
@@ -16,6 +17,11 @@
 #include <jack/jack.h>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -128,6 +134,91 @@ TEST_F(JackSound, AComputerKeyIsHeardOnTheProgramsAudioPortsAndNothingElse)
     EXPECT_LT(recorder.loudestOver(10), 1e-4F);
     run.releaseKey(72);
     run.abandonRun();
+}
+
+} // namespace
+
+namespace {
+
+// A JACK server of the test's own, by name, so that stopping it leaves the
+// one the other tests use alone. Clients of this process open on it while
+// it is the default (JACK_DEFAULT_SERVER).
+class OwnJackServer {
+public:
+    static constexpr const char* Name = "tessaly-sound-test";
+
+    OwnJackServer() { setenv("JACK_DEFAULT_SERVER", Name, 1); }
+    ~OwnJackServer()
+    {
+        stop();
+        unsetenv("JACK_DEFAULT_SERVER");
+    }
+    bool start()
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            execlp("jackd", "jackd", "-n", Name, "-r", "-d", "dummy", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 100; ++i) {
+            if (platform::midi::jackServerRunningQuietly())
+                return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    void stop()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+TEST_F(JackSound, ASoundServerThatStopsIsSaidAndPlaysAgainWhenItIsBack)
+{
+    OwnJackServer server;
+    ASSERT_TRUE(server.start());
+    std::vector<std::string> folders;
+    for (const auto& f : sound::standardSoundFontFolders())
+        folders.push_back(f.string());
+    app::SoundSystem system(
+        folders, [] { return std::vector<std::string>{"jack"}; }, [] {});
+    system.start("", "jack");
+    ASSERT_TRUE(runUntil([&] { return system.status().state != SoundStatus::State::Starting; }));
+    ASSERT_EQ(system.status().state, SoundStatus::State::Playing) << system.status().detail;
+
+    // The server goes: the output renders nothing more, which is noticed
+    // and said; starting it again fails while the server is away, and
+    // nothing crashes in letting the dead client go.
+    server.stop();
+    std::int64_t ms = 0;
+    const auto watchUntil = [&](SoundStatus::State state) {
+        for (int i = 0; i < 300 && system.status().state != state; ++i) {
+            ms += 100;
+            system.watch(ms);
+            std::this_thread::sleep_for(100ms);
+        }
+        return system.status().state == state;
+    };
+    ASSERT_TRUE(watchUntil(SoundStatus::State::Stopped));
+    ms += app::SoundSystem::RetryMs;
+    system.watch(ms);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(system.status().state, SoundStatus::State::Stopped);
+
+    // Back: the next try plays again.
+    ASSERT_TRUE(server.start());
+    EXPECT_TRUE(watchUntil(SoundStatus::State::Playing)) << system.status().detail;
+    system.stop();
 }
 
 } // namespace
