@@ -305,7 +305,7 @@ void MainWindow::prepareShowing()
 void MainWindow::finishClosing()
 {
     settings_->rememberSkin();
-    soundRow_->silence();
+    soundRow_->close();
     if (objectsCreated_) {
         // A run left by closing the window is abandoned, as by Reset: its
         // scores are not saved, and its answers are not kept either.

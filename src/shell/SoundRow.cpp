@@ -41,24 +41,29 @@ SoundRow::SoundRow(SoundPanel& panel, app::Settings& settings, SoundServices ser
             player_->playDue(steadyMs());
         armDue();
     });
+    rememberTimer_ = new QTimer(this);
+    rememberTimer_->setSingleShot(true);
+    rememberTimer_->setInterval(400);
+    connect(rememberTimer_, &QTimer::timeout, this, [this] { remember(); });
     watchTimer_ = new QTimer(this);
     watchTimer_->setInterval(1000);
     connect(watchTimer_, &QTimer::timeout, this, [this] {
         system_->watch(steadyMs());
         // A MIDI output chosen but not there (the piano is off) is looked
         // for now and then.
-        if (services_.midiOut != nullptr && !settings_.sound.midiOut.empty() &&
+        if (services_.midiOut != nullptr && !current_.midiOut.empty() &&
             !services_.midiOut->isOpen() && ++watchTicks_ % 5 == 0)
             openMidiOut();
     });
-    panel_.setChoice(settings_.sound);
+    current_ = settings_.sound;
+    panel_.setChoice(current_);
     panel_.showStatus(system_->status());
     QObject::connect(&panel_, &SoundPanel::midiOutputsWanted, this, [this] { listMidiOutputs(); });
 }
 
 SoundRow::~SoundRow()
 {
-    silence();
+    close();
     player_.reset();
     // The starter may still tell; its target goes with the system.
     system_.reset();
@@ -72,17 +77,19 @@ void SoundRow::attach(engine::PracticeRun& run)
     player_->setSynthesizer(&system_->synth());
     if (midiOut_)
         player_->setMidiOutput(midiOut_.get());
-    player_->setChoice(settings_.sound);
+    player_->setChoice(current_);
     openMidiOut();
-    chosen(settings_.sound);
+    chosen(current_);
     watchTimer_->start();
 }
 
 void SoundRow::chosen(const app::SoundChoice& choice)
 {
-    const bool midiOutChanged = choice.midiOut != settings_.sound.midiOut;
-    if (!(choice == settings_.sound))
-        settings_.rememberSound(choice);
+    const bool midiOutChanged = choice.midiOut != current_.midiOut;
+    if (!(choice == current_)) {
+        current_ = choice;
+        rememberTimer_->start();
+    }
     if (player_)
         player_->setChoice(choice);
     if (midiOutChanged)
@@ -106,10 +113,20 @@ void SoundRow::chosen(const app::SoundChoice& choice)
     }
 }
 
-void SoundRow::silence()
+void SoundRow::close()
 {
     if (player_)
         player_->silence();
+    if (rememberTimer_->isActive()) {
+        rememberTimer_->stop();
+        remember();
+    }
+}
+
+void SoundRow::remember()
+{
+    if (!(current_ == settings_.sound))
+        settings_.rememberSound(current_);
 }
 
 void SoundRow::showStatus() { panel_.showStatus(system_->status()); }
@@ -132,7 +149,7 @@ void SoundRow::openMidiOut()
         return;
     if (player_)
         midiOut_->allNotesOff();
-    const std::string& port = settings_.sound.midiOut;
+    const std::string& port = current_.midiOut;
     if (port.empty()) {
         services_.midiOut->close();
         return;

@@ -52,16 +52,19 @@ public:
     // Starts the sound for `run`, which must outlive the row: the
     // soundfont loads and the output starts on a thread of their own.
     void attach(engine::PracticeRun& run);
-    // The player chose: remembered, and heard at once.
+    // The player chose: heard at once, and remembered a moment later (a
+    // volume slider dragged writes the file once).
     void chosen(const app::SoundChoice& choice);
-    // Every note ends (the window closes).
-    void silence();
+    // The window closes: every note ends, and what waits to be remembered
+    // is written.
+    void close();
 
     app::SoundSystem* system() const { return system_.get(); }
     app::SoundPlayer* player() const { return player_.get(); }
 
 private:
     void showStatus();
+    void remember();
     void armDue();
     void openMidiOut();
     void listMidiOutputs();
@@ -73,7 +76,9 @@ private:
     std::unique_ptr<app::SoundSystem> system_;
     std::unique_ptr<app::MidiOutInstrument> midiOut_;
     std::unique_ptr<app::SoundPlayer> player_;
+    app::SoundChoice current_;
     QTimer* dueTimer_ = nullptr;
+    QTimer* rememberTimer_ = nullptr;
     QTimer* watchTimer_ = nullptr;
     // What the synthesizer was last started with.
     std::string startedFont_;

@@ -46,7 +46,7 @@ extern const std::array<SkinLook, SkinCount> BuiltInSkins;
 // paints them: a style-sheet border or background makes Qt drop the
 // palette fill.
 inline constexpr std::array<const char*, 8> WindowPanels = {
-    "buttonBar", "countPanel",   "scorePanel", "timePanel",
+    "buttonBar", "countPanel",    "scorePanel", "timePanel",
     "tipPanel",  "practicePanel", "midiPanel",  "soundPanel"};
 
 QString styleSheetOf(const SkinLook& look);

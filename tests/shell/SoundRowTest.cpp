@@ -103,10 +103,17 @@ TEST_F(SoundRowTest, TheChoicesAreRememberedAndComeBackAtTheNextStart)
         panel.on->setChecked(false);
         EXPECT_EQ(status().toStdString(), "Sound is off");
         EXPECT_FALSE(panel.volume->isEnabled());
-        const std::string file = ini();
-        for (const char* line : {"Sound=0", "SoundVolume=35", "SoundInstrument=40",
-                                 "SoundQuestion=2", "SoundWrongCue=1"})
-            EXPECT_NE(file.find(line), std::string::npos) << line << " in\n" << file;
+        // Written a moment after the last change, once.
+        const std::vector<const char*> lines{"Sound=0", "SoundVolume=35", "SoundInstrument=40",
+                                             "SoundQuestion=2", "SoundWrongCue=1"};
+        const auto written = [&] {
+            const std::string file = ini();
+            return std::all_of(lines.begin(), lines.end(), [&](const char* line) {
+                return file.find(line) != std::string::npos;
+            });
+        };
+        EXPECT_FALSE(written());
+        EXPECT_TRUE(QTest::qWaitFor(written, 3000)) << ini();
         w.close();
     }
     window.reset();
@@ -136,7 +143,6 @@ TEST_F(SoundRowTest, AMidiOutputChosenByNameGetsWhatThePlayerPlays)
     ports.setCurrentIndex(2);
     emit ports.activated(2);
     EXPECT_EQ(midiOut.openPort(), "Synth Module");
-    EXPECT_NE(ini().find("MidiOutput=Synth Module"), std::string::npos);
     // The instrument and the volume go first.
     ASSERT_FALSE(midiOut.sent().empty());
     EXPECT_EQ(midiOut.sent().back(), (std::vector<std::uint8_t>{0xC2, 115}));
@@ -152,10 +158,15 @@ TEST_F(SoundRowTest, AMidiOutputChosenByNameGetsWhatThePlayerPlays)
     EXPECT_EQ(midiOut.sent()[0][1], midiOut.sent()[1][1]);
     EXPECT_EQ(midiOut.sent()[0][1] % 12, 0) << "a C";
 
-    // "None": the port is let go.
+    // "None": the port is let go. The choice before is remembered at once
+    // when the window closes.
     ports.setCurrentIndex(0);
     emit ports.activated(0);
     EXPECT_FALSE(midiOut.isOpen());
+    ports.setCurrentIndex(1);
+    emit ports.activated(1);
+    w.close();
+    EXPECT_NE(ini().find("MidiOutput=Digital Piano"), std::string::npos) << ini();
 }
 
 } // namespace
