@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -130,18 +131,134 @@ TEST(Clefs, PlaceNotesOnTheirLinesAndLedgerLines)
         int ledgers;
     };
     const Case cases[] = {
-        {Clef::Treble, {Letter::E, 0, 4}, -4, 0},   {Clef::Treble, {Letter::F, 0, 5}, 4, 0},
-        {Clef::Treble, {Letter::C, 0, 4}, -6, -1},  {Clef::Treble, {Letter::A, 0, 5}, 6, 1},
-        {Clef::Treble, {Letter::B, 0, 5}, 7, 1},    {Clef::Treble, {Letter::E, 0, 6}, 10, 3},
-        {Clef::Treble, {Letter::F, 0, 3}, -10, -3}, {Clef::Bass, {Letter::G, 0, 2}, -4, 0},
-        {Clef::Bass, {Letter::A, 0, 3}, 4, 0},      {Clef::Bass, {Letter::C, 0, 4}, 6, 1},
-        {Clef::Bass, {Letter::C, 0, 2}, -8, -2},    {Clef::Bass, {Letter::D, 1, 3}, 0, 0},
+        {Clef::Treble, {Letter::E, 0, 4}, -4, 0},
+        {Clef::Treble, {Letter::F, 0, 5}, 4, 0},
+        {Clef::Treble, {Letter::C, 0, 4}, -6, -1},
+        {Clef::Treble, {Letter::A, 0, 5}, 6, 1},
+        {Clef::Treble, {Letter::B, 0, 5}, 7, 1},
+        {Clef::Treble, {Letter::E, 0, 6}, 10, 3},
+        {Clef::Treble, {Letter::F, 0, 3}, -10, -3},
+        {Clef::Bass, {Letter::G, 0, 2}, -4, 0},
+        {Clef::Bass, {Letter::A, 0, 3}, 4, 0},
+        {Clef::Bass, {Letter::C, 0, 4}, 6, 1},
+        {Clef::Bass, {Letter::C, 0, 2}, -8, -2},
+        {Clef::Bass, {Letter::D, 1, 3}, 0, 0},
+        // Alto: lines F3 A3 C4 E4 G4; tenor: D3 F3 A3 C4 E4.
+        {Clef::Alto, {Letter::C, 0, 4}, 0, 0},
+        {Clef::Alto, {Letter::F, 0, 3}, -4, 0},
+        {Clef::Alto, {Letter::G, 0, 4}, 4, 0},
+        {Clef::Alto, {Letter::B, 0, 4}, 6, 1},
+        {Clef::Alto, {Letter::D, 0, 3}, -6, -1},
+        {Clef::Tenor, {Letter::D, 0, 3}, -4, 0},
+        {Clef::Tenor, {Letter::C, 0, 4}, 2, 0},
+        {Clef::Tenor, {Letter::E, 0, 4}, 4, 0},
+        {Clef::Tenor, {Letter::B, 0, 4}, 8, 2},
+        {Clef::Tenor, {Letter::B, 0, 2}, -6, -1},
+        // The octave clefs are written as their plain clefs.
+        {Clef::Treble8vb, {Letter::E, 0, 4}, -4, 0},
+        {Clef::Treble8vb, {Letter::G, 0, 6}, 12, 4},
+        {Clef::Bass8vb, {Letter::G, 0, 2}, -4, 0},
+        {Clef::Bass8vb, {Letter::F, 0, 1}, -12, -4},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(music::stepsAboveMiddleLine(c.clef, c.written), c.steps)
             << music::clefInfo(c.clef).name << " " << music::spelledName(c.written);
         EXPECT_EQ(music::ledgerLinesFor(c.clef, c.written), c.ledgers)
             << music::clefInfo(c.clef).name << " " << music::spelledName(c.written);
+    }
+}
+
+TEST(Clefs, OctaveClefsSoundAnOctaveBelowWhatTheyShow)
+{
+    const SpelledPitch middleLine{Letter::B, 0, 4};
+    EXPECT_EQ(music::soundingPitch(Clef::Treble, middleLine), 71);
+    EXPECT_EQ(music::soundingPitch(Clef::Treble8vb, middleLine), 59);
+    EXPECT_EQ(music::soundingPitch(Clef::Bass8vb, {Letter::D, 0, 3}), 38);
+    EXPECT_EQ(music::soundingPitch(Clef::Alto, {Letter::C, 0, 4}), 60);
+}
+
+// Where a key signature's sharps and flats stand, as an engraver places
+// them: all seven of each on every clef, as written notes, left to right.
+// A key signature of n takes the first n.
+TEST(Clefs, KeySignaturesStandWhereEngraversPutThem)
+{
+    struct Places {
+        Clef clef;
+        const char* sharps;
+        const char* flats;
+    };
+    const Places places[] = {
+        {Clef::Treble, "F5 C5 G5 D5 A4 E5 B4", "B4 E5 A4 D5 G4 C5 F4"},
+        {Clef::Bass, "F3 C3 G3 D3 A2 E3 B2", "B2 E3 A2 D3 G2 C3 F2"},
+        {Clef::Alto, "F4 C4 G4 D4 A3 E4 B3", "B3 E4 A3 D4 G3 C4 F3"},
+        // The tenor clef's sharps go low: F on the second line, not above
+        // the staff, and each after it within the staff.
+        {Clef::Tenor, "F3 C4 G3 D4 A3 E4 B3", "B3 E4 A3 D4 G3 C4 F3"},
+        {Clef::Treble8vb, "F5 C5 G5 D5 A4 E5 B4", "B4 E5 A4 D5 G4 C5 F4"},
+        {Clef::Bass8vb, "F3 C3 G3 D3 A2 E3 B2", "B2 E3 A2 D3 G2 C3 F2"},
+    };
+    // Signature index 0..11 (C, Db, D, Eb, E, F, Gb, G, Ab, A, Bb, B):
+    // sharps positive, flats negative.
+    const int accidentals[] = {0, -5, 2, -3, 4, -1, -6, 1, -4, 3, -2, 5};
+    for (const Places& p : places) {
+        const music::ClefInfo& info = music::clefInfo(p.clef);
+        for (int s = 0; s < music::SignatureCount; ++s) {
+            const int n = accidentals[s];
+            const std::string expected = std::string(n >= 0 ? p.sharps : p.flats)
+                                             .substr(0, n == 0 ? 0 : 3 * std::abs(n) - 1);
+            const music::SignaturePlaces placed = music::keySignaturePlaces(p.clef, s);
+            std::string names;
+            for (int i = 0; i < placed.count; ++i) {
+                // The written note on that place of the staff.
+                const int index =
+                    info.middleLine.diatonicIndex() + placed.steps[static_cast<std::size_t>(i)];
+                const SpelledPitch note{static_cast<Letter>(index % music::LetterCount), 0,
+                                        index / music::LetterCount};
+                names += (names.empty() ? "" : " ") + music::spelledName(note);
+                EXPECT_EQ(music::signatureAlteration(s, note.letter), placed.alteration)
+                    << info.name << ", key " << s << ": " << music::spelledName(note);
+            }
+            EXPECT_EQ(names, expected) << info.name << ", key " << s;
+            EXPECT_EQ(placed.alteration, n > 0 ? 1 : n < 0 ? -1 : 0) << info.name << ", key " << s;
+        }
+    }
+}
+
+TEST(Clefs, ARangeOfLedgerLinesTakesTheNotesOnThemAndTheSpaceBeyond)
+{
+    struct Case {
+        Clef clef;
+        int ledgerLines;
+        SpelledPitch highestIn, lowestIn; // the first notes beyond are out
+    };
+    const Case cases[] = {
+        {Clef::Treble, 0, {Letter::G, 0, 5}, {Letter::D, 0, 4}},
+        {Clef::Treble, 1, {Letter::B, 0, 5}, {Letter::B, 0, 3}},
+        {Clef::Treble, 4, {Letter::A, 0, 6}, {Letter::C, 0, 3}},
+        {Clef::Bass, 4, {Letter::C, 0, 5}, {Letter::E, 0, 1}},
+        {Clef::Alto, 1, {Letter::C, 0, 5}, {Letter::C, 0, 3}},
+        {Clef::Tenor, 2, {Letter::C, 0, 5}, {Letter::F, 0, 2}},
+        {Clef::Treble8vb, 4, {Letter::A, 0, 6}, {Letter::C, 0, 3}},
+    };
+    for (const Case& c : cases) {
+        const auto step = [](SpelledPitch p, int by) {
+            const int index = p.diatonicIndex() + by;
+            return SpelledPitch{static_cast<Letter>(index % music::LetterCount), 0,
+                                index / music::LetterCount};
+        };
+        const std::string what =
+            std::string(music::clefInfo(c.clef).name) + ", " + std::to_string(c.ledgerLines);
+        const int n = c.ledgerLines;
+        EXPECT_TRUE(music::withinLedgerLines(c.clef, c.highestIn, n, n)) << what;
+        EXPECT_TRUE(music::withinLedgerLines(c.clef, c.lowestIn, n, n)) << what;
+        EXPECT_FALSE(music::withinLedgerLines(c.clef, step(c.highestIn, 1), n, n)) << what;
+        EXPECT_FALSE(music::withinLedgerLines(c.clef, step(c.lowestIn, -1), n, n)) << what;
+        // The extremes need exactly that many ledger lines, sharp or flat.
+        EXPECT_EQ(music::ledgerLinesFor(c.clef, {c.highestIn.letter, 1, c.highestIn.octave}), n);
+        EXPECT_EQ(music::ledgerLinesFor(c.clef, {c.lowestIn.letter, -1, c.lowestIn.octave}), -n);
+        // Above and below are chosen apart.
+        EXPECT_TRUE(music::withinLedgerLines(c.clef, c.highestIn, n, 0)) << what;
+        EXPECT_EQ(music::withinLedgerLines(c.clef, c.lowestIn, n, 0), n == 0) << what;
     }
 }
 
