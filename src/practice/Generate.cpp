@@ -1,5 +1,6 @@
 #include "practice/Generate.h"
 
+#include "music/Clef.h"
 #include "music/Intervals.h"
 #include "music/Key.h"
 
@@ -160,9 +161,25 @@ private:
     {
         for (;;) {
             const int p = random_.between(low(staff), high(staff));
-            if (!inKeyOnly || music::inScale(key_, p))
+            if ((!inKeyOnly || music::inScale(key_, p)) && inNoteRange(staff, p))
                 return givenNote(staff, p, inKeyOnly);
         }
+    }
+
+    // Whether the note, as the key spells it, needs no more ledger lines
+    // than the player chose for its staff. Every staff reaches at least
+    // the spaces just above and below it, so some note always does.
+    bool inNoteRange(int staff, int p) const
+    {
+        const LedgerRange& range = settings_.noteRange[static_cast<std::size_t>(staff - 1)];
+        if (range.above == AnyLedgerLines && range.below == AnyLedgerLines)
+            return true;
+        const music::Clef clef = staff == TrebleStaff ? music::Clef::Treble : music::Clef::Bass;
+        const auto lines = [](std::int8_t chosen) {
+            return chosen == AnyLedgerLines ? music::MaxLedgerLines : int{chosen};
+        };
+        return music::withinLedgerLines(clef, music::spellInKey(key_, p), lines(range.above),
+                                        lines(range.below));
     }
 
     int intervalKind()

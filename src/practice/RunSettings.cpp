@@ -1,5 +1,6 @@
 #include "practice/RunSettings.h"
 
+#include "music/Clef.h"
 #include "music/Intervals.h"
 #include "music/Key.h"
 
@@ -57,6 +58,11 @@ void RunSettings::validate() const
     if ((kind == ExerciseKind::MajorScales || kind == ExerciseKind::MinorScales) &&
         (scaleVariant < 1 || scaleVariant > 2))
         throw RunSetupError("Scale length out of range: " + std::to_string(scaleVariant));
+    for (const LedgerRange& range : noteRange)
+        for (const int lines : {range.above, range.below})
+            if (lines < AnyLedgerLines || lines > music::MaxLedgerLines)
+                throw RunSetupError("Note range out of range: " + std::to_string(lines) +
+                                    " ledger lines");
     if (kind == ExerciseKind::WeakSpots && drillPitches.size() != questionCountOf(*this))
         throw RunSetupError("The drill needs " + std::to_string(questionCountOf(*this)) +
                             " notes, not " + std::to_string(drillPitches.size()));

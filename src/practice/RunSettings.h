@@ -45,6 +45,16 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
+// How far the notes of a run may go from one staff: ledger lines above and
+// below it, 0..music::MaxLedgerLines; AnyLedgerLines: as far as the staff
+// is drawn.
+constexpr std::int8_t AnyLedgerLines = -1;
+struct LedgerRange {
+    std::int8_t above = AnyLedgerLines;
+    std::int8_t below = AnyLedgerLines;
+    bool operator==(const LedgerRange&) const = default;
+};
+
 struct RunSettings {
     ExerciseKind kind = ExerciseKind::NotesInC;
     std::int32_t key = 0; // signature index 0..11
@@ -54,6 +64,9 @@ struct RunSettings {
     std::int32_t progression = 0;  // 1..8, Progression
     std::int32_t scaleVariant = 0; // 1 one octave, 2 two octaves: scales
     std::uint8_t noteOption = 1;   // non-zero: notes in the key only
+    // The notes' reach on the treble staff and on the bass staff: the
+    // single notes of the note exercises and of Mixed.
+    std::array<LedgerRange, 2> noteRange{};
     // WeakSpots: the run's notes in order, one per question, each one of
     // the session's drillCandidates for the key and staff.
     std::vector<std::int32_t> drillPitches{};
@@ -61,7 +74,8 @@ struct RunSettings {
     // Throws RunSetupError naming what is wrong: an exercise kind or clef
     // setting outside its values, a key out of range, a filter without a
     // valid kind where the exercise needs one, a progression or scale
-    // variant out of range, a drill without one note per question.
+    // variant out of range, a drill without one note per question, a note
+    // range of more ledger lines than music::MaxLedgerLines.
     void validate() const;
 
     bool operator==(const RunSettings&) const = default;

@@ -2,12 +2,14 @@
 // seed, with no staff, sprites or clock.
 
 #include "practice/Generate.h"
+#include "music/Clef.h"
 #include "music/Intervals.h"
 #include "music/Key.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace practice {
@@ -87,6 +89,73 @@ TEST(Generate, NotesStayInTheirKeyOnlyWhenAsked)
     const RunSettings inC{.kind = ExerciseKind::NotesInC, .key = 6, .clef = ClefSetting::Treble};
     for (const Question& q : generateQuestions(inC, 5, Ranges))
         EXPECT_TRUE(music::inScale(0, q.voices[0].pitch)) << q.voices[0].pitch;
+}
+
+TEST(Generate, NotesStayWithinTheLedgerLinesChosenForTheirStaff)
+{
+    // Over many seeds and keys, every note needs no more ledger lines than
+    // its staff allows, and the notes reach the edge of what is allowed.
+    struct Case {
+        ExerciseKind kind;
+        ClefSetting clef;
+        LedgerRange treble, bass;
+    };
+    const Case cases[] = {
+        {ExerciseKind::NotesInKey, ClefSetting::Both, {0, 0}, {0, 0}},
+        {ExerciseKind::NotesInKey, ClefSetting::Both, {2, 1}, {1, 3}},
+        {ExerciseKind::NotesInC, ClefSetting::Treble, {3, 0}, {}},
+        {ExerciseKind::Mixed, ClefSetting::Bass, {}, {0, 2}},
+        // Only one side limited: the other goes as far as the staff is drawn.
+        {ExerciseKind::NotesInKey, ClefSetting::Treble, {AnyLedgerLines, 1}, {}},
+    };
+    for (const Case& c : cases) {
+        std::map<int, std::pair<int, int>> reached; // staff: most lines above, below
+        for (int key = 0; key < music::SignatureCount; ++key)
+            for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+                RunSettings run{.kind = c.kind,
+                                .key = key,
+                                .clef = c.clef,
+                                .intervalFilter = kinds({3, 8}),
+                                .chordFilter = kinds({1})};
+                run.noteRange = {c.treble, c.bass};
+                for (const Question& q : generateQuestions(run, seed, Ranges))
+                    for (const QuestionVoice& v : q.voices) {
+                        if (v.kind != ItemKind::Note)
+                            continue;
+                        const music::Clef clef =
+                            v.staff == TrebleStaff ? music::Clef::Treble : music::Clef::Bass;
+                        const int spellingKey = c.kind == ExerciseKind::NotesInC ? 0 : key;
+                        const int lines =
+                            music::ledgerLinesFor(clef, music::spellInKey(spellingKey, v.pitch));
+                        auto& [above, below] = reached[v.staff];
+                        above = std::max(above, lines);
+                        below = std::max(below, -lines);
+                    }
+            }
+        for (const auto& [staff, lines] : reached) {
+            const LedgerRange& range = staff == TrebleStaff ? c.treble : c.bass;
+            // The drawn staves reach three ledger lines each way, but the
+            // bass staff only two below (C2).
+            const auto allowed = [](std::int8_t n, int drawn) {
+                return n == AnyLedgerLines ? drawn : std::min(int{n}, drawn);
+            };
+            EXPECT_EQ(lines.first, allowed(range.above, 3)) << "staff " << staff;
+            EXPECT_EQ(lines.second, allowed(range.below, staff == TrebleStaff ? 3 : 2))
+                << "staff " << staff;
+        }
+        EXPECT_FALSE(reached.empty());
+    }
+}
+
+TEST(Generate, ANoteRangeBeyondFourLedgerLinesIsRefused)
+{
+    RunSettings run{.kind = ExerciseKind::NotesInC};
+    run.noteRange[1].below = 5;
+    EXPECT_THROW(run.validate(), RunSetupError);
+    run.noteRange[1].below = -2;
+    EXPECT_THROW(run.validate(), RunSetupError);
+    run.noteRange[1].below = 4;
+    EXPECT_NO_THROW(run.validate());
 }
 
 TEST(Generate, IntervalsAreWrittenWithSignsThereAre)
