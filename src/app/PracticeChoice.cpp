@@ -25,6 +25,7 @@ constexpr std::string_view IntervalsKey = "Intervals";
 constexpr std::string_view ChordsKey = "Chords";
 constexpr std::string_view ProgressionKey = "Progression";
 constexpr std::string_view OctavesKey = "ScaleOctaves";
+constexpr std::string_view NoteRangeKey = "NoteRange";
 
 bool sameText(std::string_view a, std::string_view b)
 {
@@ -93,6 +94,11 @@ bool PracticeChoice::usesOctaves() const
            kind == practice::ExerciseKind::MinorScales;
 }
 
+bool PracticeChoice::usesNoteRange() const
+{
+    return kind == practice::ExerciseKind::NotesInC || kind == practice::ExerciseKind::NotesInKey;
+}
+
 MissingChoice PracticeChoice::missingChoice() const
 {
     const bool intervalsTicked = anyKind(intervals, notation::IntervalKindCount);
@@ -124,6 +130,10 @@ practice::RunSettings PracticeChoice::runSettings() const
         s.progression = progression;
     if (usesOctaves())
         s.scaleVariant = scaleOctaves;
+    if (usesNoteRange() && noteRange != AnyRange) {
+        const auto lines = static_cast<std::int8_t>(noteRange);
+        s.noteRange = {practice::LedgerRange{lines, lines}, practice::LedgerRange{lines, lines}};
+    }
     return s;
 }
 
@@ -233,6 +243,8 @@ PracticeChoice readPracticeChoice(const platform::IniFile& file)
         c.progression = *p;
     if (const auto o = smallNumber(read(OctavesKey)); o && (*o == 1 || *o == 2))
         c.scaleOctaves = *o;
+    if (const auto r = noteRangeFromId(read(NoteRangeKey)))
+        c.noteRange = *r;
     return c;
 }
 
@@ -246,6 +258,21 @@ void writePracticeChoice(platform::IniFile& file, const PracticeChoice& c)
     file.WriteString(SettingsSection, ChordsKey, kindListText(c.chords, notation::ChordKindCount));
     file.WriteString(SettingsSection, ProgressionKey, std::to_string(c.progression));
     file.WriteString(SettingsSection, OctavesKey, std::to_string(c.scaleOctaves));
+    file.WriteString(SettingsSection, NoteRangeKey, noteRangeId(c.noteRange));
+}
+
+std::string noteRangeId(std::int32_t range)
+{
+    return range == PracticeChoice::AnyRange ? std::string("all") : std::to_string(range);
+}
+
+std::optional<std::int32_t> noteRangeFromId(std::string_view id)
+{
+    if (sameText(id, "all"))
+        return PracticeChoice::AnyRange;
+    if (const auto n = smallNumber(id); n && *n >= 0 && *n <= PracticeChoice::MaxRangeLedgerLines)
+        return *n;
+    return std::nullopt;
 }
 
 } // namespace app

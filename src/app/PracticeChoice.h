@@ -34,6 +34,12 @@ struct PracticeChoice {
     practice::KindFilter chords = allChordKinds();       // kinds 1..14
     std::int32_t progression = 1;                        // 1..8
     std::int32_t scaleOctaves = 1;                       // 1 or 2
+    // How far the notes go from the staff, in ledger lines above and below
+    // (0..MaxRangeLedgerLines); AnyRange: as far as the staff is drawn,
+    // three ledger lines (two below the bass staff).
+    std::int32_t noteRange = AnyRange;
+    static constexpr std::int32_t AnyRange = -1;
+    static constexpr std::int32_t MaxRangeLedgerLines = 2;
 
     static practice::KindFilter allIntervalKinds();
     static practice::KindFilter allChordKinds();
@@ -46,6 +52,7 @@ struct PracticeChoice {
     bool usesChords() const;
     bool usesProgression() const { return kind == practice::ExerciseKind::Progression; }
     bool usesOctaves() const;
+    bool usesNoteRange() const;
 
     // What must be ticked before anything can be asked with this choice
     // (None when a run can start).
@@ -71,6 +78,10 @@ std::string_view keyId(std::int32_t key);
 // A tonic in any case ("c", "Db", "DB"); sharps name the same key as their
 // flat ("C#" is Db, "F#" is Gb). Nothing for anything else.
 std::optional<std::int32_t> keyFromId(std::string_view id);
+
+// "all" (as far as the staff is drawn), "0" (on the staff), "1", "2".
+std::string noteRangeId(std::int32_t range);
+std::optional<std::int32_t> noteRangeFromId(std::string_view id);
 
 // "treble", "bass", "both".
 std::string_view staffId(practice::ClefSetting clef);

@@ -112,12 +112,18 @@ void PracticePanel::build()
     octaves = makeCombo(this, "octaves", 98);
     octaves->addItem(tr("One octave"));
     octaves->addItem(tr("Two octaves"));
+    rangeTitle = makeLabel(this, tr("Range"), Margin, 102, FieldLeft - Margin, 16, font);
+    range = makeCombo(this, "range", 98);
+    range->addItem(tr("Up to 3 ledger lines")); // as far as the staff is drawn
+    range->addItem(tr("On the staff"));
+    range->addItem(tr("Up to 1 ledger line"));
+    range->addItem(tr("Up to 2 ledger lines"));
 
     const auto onChange = [this] {
         if (!showing_)
             take();
     };
-    for (QComboBox* combo : {exercise, key, staff, progression, octaves})
+    for (QComboBox* combo : {exercise, key, staff, progression, octaves, range})
         connect(combo, &QComboBox::currentIndexChanged, this, onChange);
     for (QListWidget* list : {intervals, chords})
         connect(list, &QListWidget::itemChanged, this, onChange);
@@ -169,6 +175,8 @@ void PracticePanel::arrange()
     progression->setVisible(c.usesProgression());
     octavesTitle->setVisible(c.usesOctaves());
     octaves->setVisible(c.usesOctaves());
+    rangeTitle->setVisible(c.usesNoteRange());
+    range->setVisible(c.usesNoteRange());
 }
 
 void PracticePanel::showChoice()
@@ -182,6 +190,7 @@ void PracticePanel::showChoice()
     showTicked(*chords, choice_.chords);
     progression->setCurrentIndex(choice_.progression - 1);
     octaves->setCurrentIndex(choice_.scaleOctaves - 1);
+    range->setCurrentIndex(choice_.noteRange + 1);
     arrange();
     showing_ = false;
 }
@@ -205,6 +214,7 @@ void PracticePanel::take()
     c.chords = ticked(*chords);
     c.progression = progression->currentIndex() + 1;
     c.scaleOctaves = octaves->currentIndex() + 1;
+    c.noteRange = range->currentIndex() - 1;
     if (c == choice_)
         return;
     choice_ = c;

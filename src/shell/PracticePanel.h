@@ -2,7 +2,8 @@
 
 // The practice panel right of the staff: what the next run asks. The
 // exercise, the key, the staff, and the exercise's own choices (which
-// intervals, which chords, which progression, how many octaves). Used
+// intervals, which chords, which progression, how many octaves, how far
+// the notes go). Used
 // between runs; the main window disables it while a run goes on.
 
 #include "app/PracticeChoice.h"
@@ -41,6 +42,10 @@ public:
     QComboBox* progression = nullptr;
     QLabel* octavesTitle = nullptr;
     QComboBox* octaves = nullptr;
+    // How far the notes of the note exercises go: the first item is as far
+    // as the staff is drawn, then on the staff and 1 to 3 ledger lines.
+    QLabel* rangeTitle = nullptr;
+    QComboBox* range = nullptr;
 
 signals:
     // The player changed something.

@@ -42,6 +42,7 @@ PracticeChoice everythingChanged()
     c.chords.reset();
     c.progression = 8;
     c.scaleOctaves = 2;
+    c.noteRange = 1;
     return c;
 }
 
@@ -115,26 +116,27 @@ TEST_P(BadValues, FallBackAloneToTheirDefault)
         expected.chords = defaults.chords;
     else if (key == "Progression")
         expected.progression = defaults.progression;
+    else if (key == "NoteRange")
+        expected.noteRange = defaults.noteRange;
     else
         expected.scaleOctaves = defaults.scaleOctaves;
     EXPECT_EQ(read(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Practice, BadValues,
-                         ::testing::Values(BadValue{"UnknownExercise", "Exercise=scales"},
-                                           BadValue{"ExerciseNumber", "Exercise=3"},
-                                           BadValue{"UnknownKey", "Key=H"},
-                                           BadValue{"SharpOfNoBlackKey", "Key=E#"},
-                                           BadValue{"UnknownStaff", "Staff=alto"},
-                                           BadValue{"IntervalOutOfRange", "Intervals=1,16"},
-                                           BadValue{"IntervalNotANumber", "Intervals=1,two"},
-                                           BadValue{"IntervalListWithAHole", "Intervals=1,,3"},
-                                           BadValue{"ChordZero", "Chords=0"},
-                                           BadValue{"ProgressionNine", "Progression=9"},
-                                           BadValue{"ProgressionWithUnits", "Progression=2x"},
-                                           BadValue{"ThreeOctaves", "ScaleOctaves=3"},
-                                           BadValue{"NegativeOctaves", "ScaleOctaves=-1"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Practice, BadValues,
+    ::testing::Values(
+        BadValue{"UnknownExercise", "Exercise=scales"}, BadValue{"ExerciseNumber", "Exercise=3"},
+        BadValue{"UnknownKey", "Key=H"}, BadValue{"SharpOfNoBlackKey", "Key=E#"},
+        BadValue{"UnknownStaff", "Staff=alto"}, BadValue{"IntervalOutOfRange", "Intervals=1,16"},
+        BadValue{"IntervalNotANumber", "Intervals=1,two"},
+        BadValue{"IntervalListWithAHole", "Intervals=1,,3"}, BadValue{"ChordZero", "Chords=0"},
+        BadValue{"ProgressionNine", "Progression=9"},
+        BadValue{"ProgressionWithUnits", "Progression=2x"},
+        BadValue{"ThreeOctaves", "ScaleOctaves=3"}, BadValue{"NegativeOctaves", "ScaleOctaves=-1"},
+        BadValue{"RangeBeyondTheDrawnStaff", "NoteRange=3"},
+        BadValue{"NegativeRange", "NoteRange=-1"}, BadValue{"RangeInWords", "NoteRange=two"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Practice, NamesAreReadInAnyCaseAndSharpsNameTheFlatKeys)
 {
@@ -182,6 +184,29 @@ TEST(Practice, AChoiceThatLeavesNothingToAskSaysWhyAndEveryOtherMakesAValidRun)
     PracticeChoice notes;
     notes.key = 5;
     EXPECT_EQ(notes.runSettings().key, 0) << "notes in C major ask in C whatever the key";
+}
+
+TEST(Practice, TheNoteRangeReachesTheNoteExercisesOnly)
+{
+    for (const practice::ExerciseKind kind : AllExercises) {
+        PracticeChoice c;
+        c.kind = kind;
+        c.noteRange = 2;
+        const practice::LedgerRange chosen{2, 2};
+        const practice::LedgerRange any{};
+        const auto run = c.runSettings().noteRange;
+        const practice::LedgerRange expected = c.usesNoteRange() ? chosen : any;
+        EXPECT_EQ(run[0], expected) << exerciseId(kind);
+        EXPECT_EQ(run[1], expected) << exerciseId(kind);
+        EXPECT_EQ(c.usesNoteRange(), kind == practice::ExerciseKind::NotesInC ||
+                                         kind == practice::ExerciseKind::NotesInKey)
+            << exerciseId(kind);
+    }
+    PracticeChoice all;
+    EXPECT_EQ(all.runSettings().noteRange[0], practice::LedgerRange{}) << "as far as drawn";
+    EXPECT_EQ(noteRangeFromId("ALL"), PracticeChoice::AnyRange);
+    EXPECT_EQ(noteRangeFromId("0"), 0);
+    EXPECT_EQ(noteRangeId(PracticeChoice::AnyRange), "all");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // alone).
 
 #include "MainWindowFixture.h"
+#include "music/Clef.h"
 #include "shell/PracticePanel.h"
 #include "shell/StatisticsTexts.h"
 #include "shell/StatisticsWindow.h"
@@ -280,6 +281,39 @@ TEST_F(MainWindowTest, TheChoiceIsRememberedAndTheStaffShowsItsKey)
     EXPECT_EQ(again.objects().keySignature->getCurrentKey(), 4);
     EXPECT_EQ(again.controls().questionLabel->text(),
               QStringLiteral("Which note of the scale is this?"));
+}
+
+// The range is offered for the note exercises only; a run started with
+// "On the staff" asks no note on a ledger line, and the choice is kept.
+TEST_F(MainWindowTest, ARangeChosenOnThePanelKeepsTheNotesOnTheStaff)
+{
+    shell::MainWindow& w = open();
+    PracticePanel& panel = *w.controls().practicePanel;
+    panel.exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::Intervals));
+    EXPECT_FALSE(panel.range->isVisibleTo(&panel));
+    panel.exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::NotesInKey));
+    ASSERT_TRUE(panel.range->isVisibleTo(&panel));
+    panel.key->setCurrentIndex(2); // D major
+    panel.staff->setCurrentIndex(2);
+    panel.range->setCurrentIndex(1); // on the staff
+    EXPECT_EQ(w.settings().practice.noteRange, 0);
+
+    click(w.controls().startButton);
+    ASSERT_TRUE(practiceRun().running());
+    int notes = 0;
+    for (const practice::Question& q : practiceRun().questions())
+        for (const practice::QuestionVoice& v : q.voices) {
+            if (v.kind != practice::ItemKind::Note)
+                continue;
+            ++notes;
+            const music::Clef clef =
+                v.staff == practice::TrebleStaff ? music::Clef::Treble : music::Clef::Bass;
+            EXPECT_EQ(music::ledgerLinesFor(clef, music::spellInKey(2, v.pitch)), 0) << v.pitch;
+        }
+    EXPECT_GT(notes, 0);
+    click(w.controls().resetButton);
+    const auto bytes = readBytes(folder / "vorlanta.ini");
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("NoteRange=0"), std::string::npos);
 }
 
 // A key goes where the window system sends it: to the control with the
