@@ -33,6 +33,9 @@ history::AnswerRow historyRow(const practice::ScoredQuestion& q)
     case practice::AnswerInput::Midi:
         r.input = history::Input::Midi;
         break;
+    case practice::AnswerInput::NoteName:
+        r.input = history::Input::NoteName;
+        break;
     }
     r.port = q.port;
     return r;

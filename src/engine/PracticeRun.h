@@ -14,6 +14,7 @@
 // must set a moment up by hand go through engine/testing/RunProbe.h.
 
 #include "midi/MidiInput.h"
+#include "music/NoteNames.h"
 #include "notation/ChordItem.h"
 #include "notation/IntervalItem.h"
 #include "notation/NoteItem.h"
@@ -134,6 +135,14 @@ public:
     // keys of its class.
     void answerKeys(std::span<const int> pitches,
                     practice::AnswerInput input = practice::AnswerInput::Mouse);
+    // An answer by note name, for a question of one note: right when it
+    // names the note as it is written, letter and accidental (a letter
+    // alone means the note as the key signature alters it: F in D major is
+    // F sharp; F sharp for a written G flat is wrong). A question of two or
+    // more notes takes no name: nothing happens, as when none is asked.
+    // The answer's pitch, for the history, is the named note from middle C
+    // up.
+    void answerByName(const music::NamedNote& name);
     // The pitch classes of the asked question's notes on screen (0 when no
     // question is asked).
     std::uint16_t askedPitchClasses() const;

@@ -2,6 +2,8 @@
 
 #include "engine/PracticeRun.h"
 
+#include "music/Key.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -393,6 +395,25 @@ void PracticeRun::answerKeys(std::span<const int> pitches, practice::AnswerInput
         practice::judge(askedPitches(), answerPitches_, -1, practice::Matching::PitchClass) ==
         practice::Judgement::Right;
     answerItem(asked, right);
+}
+
+void PracticeRun::answerByName(const music::NamedNote& name)
+{
+    onGuiThread("PracticeRun::answerByName");
+    if (!questionAsked())
+        return;
+    const std::vector<int> pitches = askedPitches();
+    if (pitches.size() != 1)
+        return;
+    // The run's notes are written as its key spells them (notes in C major
+    // in C): the sharp of the letter below in a sharp key, the flat of the
+    // letter above in a flat key, a natural where the signature alters it.
+    const music::SpelledPitch written = music::spellInKey(key, pitches.front());
+    const int named = music::NaturalSemitones[static_cast<std::size_t>(name.letter)] +
+                      music::resolvedAlteration(name, key);
+    answerInput_ = practice::AnswerInput::NoteName;
+    answerPitches_ = {60 + music::pitchClassOf(named)};
+    answerItem(asked, music::nameMatches(name, written, key));
 }
 
 int PracticeRun::askedNoteCount() const { return static_cast<int>(askedPitches().size()); }

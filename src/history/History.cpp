@@ -259,6 +259,8 @@ const char* inputName(Input input)
         return "computer keyboard";
     case Input::Midi:
         return "midi";
+    case Input::NoteName:
+        return "note name";
     }
     return "";
 }

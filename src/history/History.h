@@ -38,7 +38,13 @@ inline constexpr int SchemaVersion = 4;
 
 enum class Outcome : std::uint8_t { Right = 1, Wrong = 2, Unanswered = 3 };
 // None: the question was left unanswered.
-enum class Input : std::uint8_t { None = 0, Mouse = 1, ComputerKeyboard = 2, Midi = 3 };
+enum class Input : std::uint8_t {
+    None = 0,
+    Mouse = 1,
+    ComputerKeyboard = 2,
+    Midi = 3,
+    NoteName = 4,
+};
 
 struct AnswerRow {
     // Milliseconds since 1970-01-01 00:00 of the local wall clock (the

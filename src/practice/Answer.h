@@ -17,7 +17,13 @@ namespace practice {
 enum class Verdict : std::uint8_t { None, Right, Wrong };
 
 // How an answer was given; None for a question left unanswered.
-enum class AnswerInput : std::uint8_t { None = 0, Mouse = 1, ComputerKeyboard = 2, Midi = 3 };
+enum class AnswerInput : std::uint8_t {
+    None = 0,
+    Mouse = 1,
+    ComputerKeyboard = 2,
+    Midi = 3,
+    NoteName = 4, // a note named, by a button or a letter key
+};
 
 // One thing a question asked, as the score table counts it: a note by its
 // pitch class (0..11), an interval or a chord by its kind.

@@ -1,5 +1,8 @@
 #include "SessionFixture.h"
 
+#include "music/Key.h"
+#include "music/NoteNames.h"
+
 namespace engine {
 namespace {
 
@@ -92,6 +95,63 @@ TEST_F(Scored, AChordTellsItsKindAndInversion)
     EXPECT_EQ(scored[0].inversion, chord.record().inversion);
     EXPECT_GE(scored[0].questionPitches.size(), 3u);
     EXPECT_EQ(scored[0].input, practice::AnswerInput::Mouse);
+}
+
+// A note named: by its letter alone as the key signature alters it, or with
+// the accidental it is written with; another spelling of the same sound is
+// wrong, and a question of more than one note takes no name.
+TEST_F(Scored, ANoteNamedIsJudgedAsItIsWritten)
+{
+    start(1, 0, 2); // notes in D major, treble
+    const auto written = [this] { return music::spellInKey(2, askedPitch()); };
+
+    askUntil(1);
+    const music::SpelledPitch first = written();
+    const int firstClass = askedPitch() % 12;
+    session->answerByName({first.letter, std::nullopt});
+    ASSERT_EQ(scored.size(), 1u);
+    EXPECT_TRUE(scored[0].right) << music::spelledName(first);
+    EXPECT_EQ(scored[0].input, practice::AnswerInput::NoteName);
+    EXPECT_EQ(scored[0].answerPitches, std::vector<int>{60 + firstClass});
+
+    // The letter with an accidental it is not written with.
+    askUntil(2);
+    const music::SpelledPitch second = written();
+    session->answerByName({second.letter, second.alteration == 0 ? 1 : 0});
+    ASSERT_EQ(scored.size(), 2u);
+    EXPECT_FALSE(scored[1].right) << music::spelledName(second);
+
+    // The same sound spelled on the letter above.
+    askUntil(3);
+    const music::SpelledPitch third = written();
+    const int thirdClass = askedPitch() % 12;
+    const auto above = static_cast<music::Letter>((static_cast<int>(third.letter) + 1) % 7);
+    const int gap = (music::NaturalSemitones[static_cast<std::size_t>(above)] -
+                     music::NaturalSemitones[static_cast<std::size_t>(third.letter)] + 12) %
+                    12;
+    session->answerByName({above, third.alteration - gap});
+    ASSERT_EQ(scored.size(), 3u);
+    EXPECT_FALSE(scored[2].right) << music::spelledName(third);
+    EXPECT_EQ(scored[2].answerPitches, std::vector<int>{60 + thirdClass}) << "the same sound";
+
+    // Typed in another style, with an explicit accidental.
+    askUntil(4);
+    const music::SpelledPitch fourth = written();
+    const std::string german = music::noteName(fourth, music::NamingStyle::German);
+    const auto named = music::parseNoteName(german, music::NamingStyle::German);
+    ASSERT_TRUE(named) << german;
+    session->answerByName(*named);
+    ASSERT_EQ(scored.size(), 4u);
+    EXPECT_TRUE(scored[3].right) << german;
+}
+
+TEST_F(Scored, AChordTakesNoName)
+{
+    start(3, 0, 0, {}, kinds({1}));
+    askUntil(1);
+    session->answerByName({music::Letter::C, std::nullopt});
+    EXPECT_TRUE(scored.empty());
+    EXPECT_EQ(session->verdictOf(1), practice::Verdict::None);
 }
 
 } // namespace
