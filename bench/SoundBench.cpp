@@ -84,6 +84,26 @@ double microseconds(Clock::duration d)
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
+// Times `timed(pitch)` once an iteration and then runs `after(pitch)`
+// untimed, walking the keys C3 to C6, a key every 0.2 ms or so (the queue
+// is emptied in between, as it is for a player); reports the spread in µs.
+template <class Timed, class After> void timeKeys(benchmark::State& state, Timed timed, After after)
+{
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(state.max_iterations));
+    int pitch = 48;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        timed(pitch);
+        const auto end = Clock::now();
+        times.push_back(microseconds(end - start));
+        after(pitch);
+        pitch = pitch == 84 ? 48 : pitch + 1;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    bench::reportSpread(state, std::move(times), "us");
+}
+
 // The synthesizer's own note-on, as the GUI thread calls it, while another
 // thread renders.
 void BM_NoteOnWhileRendering(benchmark::State& state)
@@ -92,21 +112,9 @@ void BM_NoteOnWhileRendering(benchmark::State& state)
     if (!loadShipped(synth, state))
         return;
     RenderThread renderer(synth);
-    std::vector<double> times;
-    times.reserve(1 << 20);
-    int pitch = 48;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        synth.noteOn(Channel::Played, pitch, 90);
-        const auto end = Clock::now();
-        times.push_back(microseconds(end - start));
-        synth.noteOff(Channel::Played, pitch);
-        pitch = pitch == 84 ? 48 : pitch + 1;
-        // About a key a millisecond: the queue is emptied in between, as
-        // it is for a player.
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    bench::reportSpread(state, std::move(times), "us");
+    timeKeys(
+        state, [&](int pitch) { synth.noteOn(Channel::Played, pitch, 90); },
+        [&](int pitch) { synth.noteOff(Channel::Played, pitch); });
 }
 BENCHMARK(BM_NoteOnWhileRendering)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
@@ -127,20 +135,13 @@ void BM_KeyPressWithSound(benchmark::State& state)
     choice.on = true;
     player.setChoice(choice);
     bench::fillStaff(setup, 1);
-
-    std::vector<double> times;
-    times.reserve(1 << 20);
-    std::uint8_t pitch = 48;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        setup.session.pressComputerKey(pitch);
-        setup.session.releaseComputerKey(pitch);
-        const auto end = Clock::now();
-        times.push_back(microseconds(end - start));
-        pitch = pitch == 84 ? 48 : static_cast<std::uint8_t>(pitch + 1);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    bench::reportSpread(state, std::move(times), "us");
+    timeKeys(
+        state,
+        [&](int pitch) {
+            setup.session.pressComputerKey(static_cast<std::uint8_t>(pitch));
+            setup.session.releaseComputerKey(static_cast<std::uint8_t>(pitch));
+        },
+        [](int) {});
 }
 BENCHMARK(BM_KeyPressWithSound)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
@@ -166,6 +167,7 @@ void BM_KeyToFirstSound(benchmark::State& state)
     };
     std::vector<double> frames;
     int slowestKey = 0;
+    int slowestFrames = -1;
     for (auto _ : state) {
         frames.clear();
         for (int pitch = 21; pitch <= 108; ++pitch) {
@@ -183,8 +185,10 @@ void BM_KeyToFirstSound(benchmark::State& state)
                 state.SkipWithError(("key " + std::to_string(pitch) + " made no sound").c_str());
                 return;
             }
-            if (frames.empty() || first > *std::max_element(frames.begin(), frames.end()))
+            if (first > slowestFrames) {
+                slowestFrames = first;
                 slowestKey = pitch;
+            }
             frames.push_back(first);
             synth.noteOff(Channel::Played, pitch);
         }

@@ -409,10 +409,9 @@ void PracticeRun::answerByName(const music::NamedNote& name)
     // in C): the sharp of the letter below in a sharp key, the flat of the
     // letter above in a flat key, a natural where the signature alters it.
     const music::SpelledPitch written = music::spellInKey(key, pitches.front());
-    const int named = music::NaturalSemitones[static_cast<std::size_t>(name.letter)] +
-                      music::resolvedAlteration(name, key);
+    const music::SpelledPitch named{name.letter, music::resolvedAlteration(name, key), 4};
     answerInput_ = practice::AnswerInput::NoteName;
-    answerPitches_ = {60 + music::pitchClassOf(named)};
+    answerPitches_ = {60 + music::pitchClassOf(named.pitch())};
     answerItem(asked, music::nameMatches(name, written, key));
 }
 

@@ -7,6 +7,7 @@
 #include "music/Key.h"
 #include "music/Pitch.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -114,7 +115,7 @@ constexpr SignaturePlaces signaturePlaces(Clef clef, int alteration, int count)
     if (alteration == 0 || count <= 0)
         return places;
     places.alteration = alteration > 0 ? 1 : -1;
-    places.count = count < LetterCount ? count : LetterCount;
+    places.count = std::min(count, LetterCount);
     const ClefInfo& info = clefInfo(clef);
     const SpelledPitch lowest = places.alteration > 0 ? info.lowestSharp : info.lowestFlat;
     const int low = lowest.diatonicIndex() - info.middleLine.diatonicIndex();

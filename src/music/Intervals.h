@@ -72,8 +72,7 @@ constexpr int alterationOf(int semitones, int degree)
 // and a minor third G4, C♯4 and a minor sixth A4.
 constexpr SpelledPitch spellAbove(const SpelledPitch& root, int semitones, int number)
 {
-    const int index = root.diatonicIndex() + number - 1;
-    SpelledPitch upper{static_cast<Letter>(index % LetterCount), 0, index / LetterCount};
+    SpelledPitch upper = naturalAt(root.diatonicIndex() + number - 1);
     upper.alteration = root.pitch() + semitones - upper.pitch();
     return upper;
 }

@@ -53,6 +53,12 @@ struct SpelledPitch {
     bool operator==(const SpelledPitch&) const = default;
 };
 
+// The natural note `diatonicIndex` steps above C0 (0 or more).
+constexpr SpelledPitch naturalAt(int diatonicIndex)
+{
+    return {static_cast<Letter>(diatonicIndex % LetterCount), 0, diatonicIndex / LetterCount};
+}
+
 // "C4", "F#3", "Bb2", "C##5": the letter, # or b per semitone, the octave.
 std::string spelledName(const SpelledPitch& p);
 

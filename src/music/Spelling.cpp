@@ -1,6 +1,7 @@
 #include "music/Clef.h"
 #include "music/Intervals.h"
 #include "music/Key.h"
+#include "music/NoteNames.h"
 
 #include <stdexcept>
 #include <string>
@@ -9,12 +10,7 @@ namespace music {
 
 std::string spelledName(const SpelledPitch& p)
 {
-    std::string name(1, LetterNames[static_cast<std::size_t>(p.letter)]);
-    for (int a = p.alteration; a > 0; --a)
-        name += '#';
-    for (int a = p.alteration; a < 0; ++a)
-        name += 'b';
-    return name + std::to_string(p.octave);
+    return noteName(p, NamingStyle::English, {.withOctave = true, .unicode = false});
 }
 
 int signatureAlteration(int s, Letter letter)

@@ -43,7 +43,7 @@ public:
     QLabel* octavesTitle = nullptr;
     QComboBox* octaves = nullptr;
     // How far the notes of the note exercises go: the first item is as far
-    // as the staff is drawn, then on the staff and 1 to 3 ledger lines.
+    // as the staff is drawn, then on the staff and up to 1 or 2 ledger lines.
     QLabel* rangeTitle = nullptr;
     QComboBox* range = nullptr;
 

@@ -210,10 +210,8 @@ TEST(Clefs, KeySignaturesStandWhereEngraversPutThem)
             std::string names;
             for (int i = 0; i < placed.count; ++i) {
                 // The written note on that place of the staff.
-                const int index =
-                    info.middleLine.diatonicIndex() + placed.steps[static_cast<std::size_t>(i)];
-                const SpelledPitch note{static_cast<Letter>(index % music::LetterCount), 0,
-                                        index / music::LetterCount};
+                const SpelledPitch note = music::naturalAt(
+                    info.middleLine.diatonicIndex() + placed.steps[static_cast<std::size_t>(i)]);
                 names += (names.empty() ? "" : " ") + music::spelledName(note);
                 EXPECT_EQ(music::signatureAlteration(s, note.letter), placed.alteration)
                     << info.name << ", key " << s << ": " << music::spelledName(note);
@@ -242,9 +240,7 @@ TEST(Clefs, ARangeOfLedgerLinesTakesTheNotesOnThemAndTheSpaceBeyond)
     };
     for (const Case& c : cases) {
         const auto step = [](SpelledPitch p, int by) {
-            const int index = p.diatonicIndex() + by;
-            return SpelledPitch{static_cast<Letter>(index % music::LetterCount), 0,
-                                index / music::LetterCount};
+            return music::naturalAt(p.diatonicIndex() + by);
         };
         const std::string what =
             std::string(music::clefInfo(c.clef).name) + ", " + std::to_string(c.ledgerLines);
