@@ -15,7 +15,8 @@ namespace {
 constexpr std::array<std::string_view, practice::ExerciseKindCount> ExerciseIds{
     "notes-in-c",   "notes-in-key", "intervals",    "chords",    "mixed",
     "progressions", "major-scales", "minor-scales", "weak-spots"};
-constexpr std::array<std::string_view, 3> StaffIds{"treble", "bass", "both"};
+constexpr std::array<std::string_view, practice::ClefSettingCount> StaffIds{
+    "treble", "bass", "both", "alto", "tenor", "treble8vb", "bass8vb"};
 
 // Keys of the settings file.
 constexpr std::string_view ExerciseKey = "Exercise";
@@ -113,6 +114,8 @@ MissingChoice PracticeChoice::missingChoice() const
         return MissingChoice::Interval;
     if (kind == practice::ExerciseKind::Chords && !chordsTicked)
         return MissingChoice::Chord;
+    if (!practice::clefServes(clef, kind))
+        return MissingChoice::NoteClef;
     return MissingChoice::None;
 }
 

@@ -24,6 +24,7 @@ enum class MissingChoice {
     ChordForMixed,    // mixed, with no chord ticked
     Interval,
     Chord,
+    NoteClef, // a single-staff clef with an exercise other than notes
 };
 
 struct PracticeChoice {

@@ -25,13 +25,46 @@ std::int32_t itemType(practice::ItemKind kind)
 } // namespace
 
 ScoreKeeper::ScoreKeeper(std::filesystem::path folder, scores::RenameFile rename)
-    : store_(std::move(folder), std::move(rename))
+    : folder_(std::move(folder)),
+      rename_(std::move(rename)),
+      store_(folder_, rename_)
 {
+}
+
+scores::ScoreStore& ScoreKeeper::storeOf(practice::ClefSetting clef)
+{
+    if (!practice::singleClefOf(clef))
+        return store_;
+    const auto index =
+        static_cast<std::size_t>(clef) - static_cast<std::size_t>(practice::ClefSetting::Alto);
+    std::unique_ptr<scores::ScoreStore>& kept = clefStores_.at(index);
+    if (!kept) {
+        static constexpr std::array<const char*, 4> Files{"keyscore-alto.dat", "keyscore-tenor.dat",
+                                                          "keyscore-treble8vb.dat",
+                                                          "keyscore-bass8vb.dat"};
+        kept = std::make_unique<scores::ScoreStore>(folder_, rename_, Files.at(index));
+        kept->setNotices(notices_);
+    }
+    return *kept;
+}
+
+std::int32_t ScoreKeeper::clefNumberIn(practice::ClefSetting clef)
+{
+    return practice::singleClefOf(clef) ? 1 : static_cast<std::int32_t>(clef) + 1;
+}
+
+void ScoreKeeper::setNotices(scores::ScoreNotices* notices)
+{
+    notices_ = notices;
+    store_.setNotices(notices);
+    for (const auto& kept : clefStores_)
+        if (kept)
+            kept->setNotices(notices);
 }
 
 std::int32_t ScoreKeeper::percent() const
 {
-    return store_.currentPercent(scoreMode_, key_, clefNo_);
+    return current_->currentPercent(scoreMode_, key_, clefNo_);
 }
 
 void ScoreKeeper::show() const
@@ -45,7 +78,8 @@ void ScoreKeeper::runPrepared(const practice::RunSettings& settings, std::uint32
     // Minor scales keep their own scores; every other kind counts in mode 1.
     scoreMode_ = static_cast<std::int32_t>(practice::scoreModeOf(settings.kind));
     key_ = practice::runKeyOf(settings);
-    clefNo_ = static_cast<std::int32_t>(settings.clef) + 1;
+    current_ = &storeOf(settings.clef);
+    clefNo_ = clefNumberIn(settings.clef);
     keepsScores_ = practice::keepsScores(settings.kind);
     questionCount_ = questionCount;
     rightCount_ = 0;
@@ -60,11 +94,11 @@ void ScoreKeeper::answerJudged(const practice::ScoredQuestion& scored)
     bool first = true;
     for (const practice::ScoreItem& item : scored.scoreItems) {
         if (first)
-            store_.updateCurrentScore(scoreMode_, key_, clefNo_, itemType(item.kind), item.id,
-                                      scored.right);
+            current_->updateCurrentScore(scoreMode_, key_, clefNo_, itemType(item.kind), item.id,
+                                         scored.right);
         else
-            store_.updateCurrentItem(scoreMode_, key_, clefNo_, itemType(item.kind), item.id,
-                                     scored.right);
+            current_->updateCurrentItem(scoreMode_, key_, clefNo_, itemType(item.kind), item.id,
+                                        scored.right);
         first = false;
     }
     show();
@@ -79,8 +113,8 @@ void ScoreKeeper::runTimed(std::int32_t seconds)
     // A fast run full of mistakes is no best time: at least 90 % right.
     if (std::uint64_t{rightCount_} * 10 < std::uint64_t{questionCount_} * 9)
         return;
-    if (seconds < store_.storedBestTime(scoreMode_, key_, clefNo_))
-        store_.setCurrentBestTime(scoreMode_, key_, clefNo_, seconds);
+    if (seconds < current_->storedBestTime(scoreMode_, key_, clefNo_))
+        current_->setCurrentBestTime(scoreMode_, key_, clefNo_, seconds);
 }
 
 void ScoreKeeper::runEnded(practice::RunEnd how)
@@ -89,16 +123,16 @@ void ScoreKeeper::runEnded(practice::RunEnd how)
     if (how != practice::RunEnd::Finished)
         return;
     if (keepsScores_)
-        store_.updateHighScore();
+        current_->updateHighScore();
     else
-        store_.discardCurrentScores();
+        current_->discardCurrentScores();
 }
 
 void ScoreKeeper::runReset()
 {
     // Nothing of an abandoned run is folded or saved, and the caption
     // starts again from nothing.
-    store_.discardCurrentScores();
+    current_->discardCurrentScores();
     show();
 }
 

@@ -11,21 +11,34 @@
 #include "practice/RunEvents.h"
 #include "scores/ScoreStore.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace app {
 
 class ScoreKeeper final : public practice::RunListener {
 public:
-    // Reads `folder`/keyscore.dat (see scores::ScoreStore).
+    // Reads `folder`/keyscore.dat (see scores::ScoreStore). The single
+    // clefs' scores are kept apart, a file each in the same format
+    // ("keyscore-alto.dat", "keyscore-tenor.dat", "keyscore-treble8vb.dat",
+    // "keyscore-bass8vb.dat"; each clef's in the records of clef number 1),
+    // read when a run first asks on that clef: keyscore.dat keeps the
+    // three staves it always had.
     explicit ScoreKeeper(std::filesystem::path folder = std::filesystem::current_path(),
                          scores::RenameFile rename = {});
 
     // The table itself: the statistics window shows and resets it.
     scores::ScoreStore& store() { return store_; }
     const scores::ScoreStore& store() const { return store_; }
+    // The table of a clef setting, and the staff number its records have
+    // there; a single clef's file is read now if it was not yet.
+    scores::ScoreStore& storeOf(practice::ClefSetting clef);
+    static std::int32_t clefNumberIn(practice::ClefSetting clef);
+    // Who hears the notices of every table (see ScoreStore::setNotices).
+    void setNotices(scores::ScoreNotices* notices);
 
     // Who hears the run's share of right answers, in whole percent (0
     // before any answer).
@@ -47,7 +60,13 @@ public:
 private:
     void show() const;
 
+    std::filesystem::path folder_;
+    scores::RenameFile rename_;
     scores::ScoreStore store_;
+    std::array<std::unique_ptr<scores::ScoreStore>, 4> clefStores_;
+    scores::ScoreNotices* notices_ = nullptr;
+    // The table the run counts in.
+    scores::ScoreStore* current_ = &store_;
     std::function<void(std::int32_t)> showPercent_;
     // The run's record and what it keeps.
     std::int32_t scoreMode_ = 1;

@@ -138,6 +138,10 @@ void PracticeRun::prepareRun(const practice::RunSettings& settings)
 {
     onGuiThread("PracticeRun::prepareRun");
     settings.validate();
+    const std::optional<music::Clef> single = practice::singleClefOf(settings.clef);
+    if (single && !staff.offersSingleClefs())
+        throw practice::RunSetupError("The sprite pack has no pictures of the " +
+                                      std::string(music::clefInfo(*single).name));
     if (settings.kind == practice::ExerciseKind::WeakSpots) {
         const std::vector<std::int32_t> allowed = drillCandidates(settings.key, settings.clef);
         for (const std::int32_t p : settings.drillPitches)
@@ -148,6 +152,7 @@ void PracticeRun::prepareRun(const practice::RunSettings& settings)
     preparingSinceMs_ = staff.clock().timeOfDayMs();
 
     releaseRun();
+    staff.showClef(single);
     // A run starts with nothing judged and no key taken for held.
     forgetKeys();
     wrongLatched = false;

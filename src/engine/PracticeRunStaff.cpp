@@ -78,7 +78,10 @@ void PracticeRun::storeQuestions(const std::vector<practice::Question>& question
             const practice::QuestionVoice& v = q.voices[static_cast<std::size_t>(voice - 1)];
             switch (v.kind) {
             case practice::ItemKind::Note:
-                storeNote(voice, i, v.staff, v.pitch, v.inKeyOnly);
+                // A single staff's clef writes its notes where that clef
+                // puts them.
+                storeNote(voice, i, staff.singleClef() ? notation::SingleClef : v.staff, v.pitch,
+                          v.inKeyOnly);
                 break;
             case practice::ItemKind::Interval:
                 storeInterval(voice, i, v.staff, v.intervalKind, v.pitch);

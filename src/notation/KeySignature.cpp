@@ -22,6 +22,23 @@ KeySignature::KeySignature(Staff& staff)
     show(staff, currentKey);
 }
 
+int singleSignatureSprite(music::Clef clef, int key)
+{
+    switch (clef) {
+    case music::Clef::Alto:
+        return AltoSignatureSprites + key;
+    case music::Clef::Tenor:
+        return TenorSignatureSprites + key;
+    case music::Clef::Bass:
+    case music::Clef::Bass8vb:
+        return BassSignatureSprites + key;
+    case music::Clef::Treble:
+    case music::Clef::Treble8vb:
+        break;
+    }
+    return key;
+}
+
 void KeySignature::show(Staff& staff, int key)
 {
     if (key < 0 || key >= SignatureCount)
@@ -29,10 +46,20 @@ void KeySignature::show(Staff& staff, int key)
     gfx::Image32& image = staff.image();
     {
         gfx::UpdateBracket bracket(image);
-        gfx::setSprite(image.layer(trebleLayerIndex), staff.picture(key), KeySignatureLeft,
-                       TrebleSignatureTop, true);
-        gfx::setSprite(image.layer(bassLayerIndex), staff.picture(key + BassSignatureSprites),
-                       KeySignatureLeft, BassSignatureTop, true);
+        if (const std::optional<music::Clef> single = staff.singleClef()) {
+            // One staff: its signature in the upper layer, the lower one
+            // hidden.
+            gfx::setSprite(image.layer(trebleLayerIndex),
+                           staff.picture(singleSignatureSprite(*single, key)), KeySignatureLeft,
+                           SingleSignatureTop, true);
+            gfx::setSprite(image.layer(bassLayerIndex), staff.picture(key + BassSignatureSprites),
+                           KeySignatureLeft, BassSignatureTop, false);
+        } else {
+            gfx::setSprite(image.layer(trebleLayerIndex), staff.picture(key), KeySignatureLeft,
+                           TrebleSignatureTop, true);
+            gfx::setSprite(image.layer(bassLayerIndex), staff.picture(key + BassSignatureSprites),
+                           KeySignatureLeft, BassSignatureTop, true);
+        }
     }
     currentKey = key;
 }

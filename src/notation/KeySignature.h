@@ -35,4 +35,9 @@ constexpr float TrebleSignatureTop = 70;
 constexpr float BassSignatureTop = 170;
 constexpr int BassSignatureSprites = 12;
 
+// The sprite of key s's signature on the single staff of `clef`: the alto
+// and tenor staves have their own; the clefs with an 8 below share the
+// treble's and the bass's, whose rows fit the single staff as well.
+int singleSignatureSprite(music::Clef clef, int key);
+
 } // namespace notation

@@ -1,5 +1,6 @@
 #include "notation/NoteElement.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -161,8 +162,41 @@ constexpr std::array<LedgerRule, 12> LedgerRules{{
 
 } // namespace
 
+constexpr int MaxSingleLedgerLines = 4;
+
+// The single staff's ledger lines: one for each line a head stands on or
+// beyond, above the top line (y 130) or below the bottom one (y 170), up to
+// four. The sprite's lines lie 10, 20, .. px below its top.
+void placeSingleLedger(const Staff& staff, float highest, float lowest, SpriteSlot& ledger)
+{
+    constexpr float HeadRow = 35; // a root position's head centre below it
+    const float top = highest + HeadRow;
+    const float bottom = lowest + HeadRow;
+    int lines = 0;
+    float spriteTop = 0;
+    if (top <= 120) {
+        lines = static_cast<int>((130 - top) / 10);
+        spriteTop = 120 - 10 * static_cast<float>(std::min(lines, MaxSingleLedgerLines));
+    } else if (bottom >= 180) {
+        lines = static_cast<int>((bottom - 170) / 10);
+        spriteTop = 170;
+    }
+    lines = std::min(lines, MaxSingleLedgerLines);
+    if (lines == 0) {
+        ledger.spriteIndex = -1;
+        return;
+    }
+    ledger.spriteIndex = lines == 4 ? FourLedgerLinesSprite : LedgerSpriteBase + lines;
+    ledger.top = spriteTop;
+    ledger.left = staff.ledgerLeft;
+}
+
 void placeLedger(const Staff& staff, int clef, float highest, float lowest, SpriteSlot& ledger)
 {
+    if (clef == SingleClef) {
+        placeSingleLedger(staff, highest, lowest, ledger);
+        return;
+    }
     const LedgerRule* chosen = nullptr;
     for (const LedgerRule& rule : LedgerRules) {
         if (rule.clef != clef)

@@ -10,7 +10,7 @@ NoteItem::NoteItem(Staff& staff, int key, int clef, int pitch, bool inKeyOnly_)
 {
     if (key < 0 || key >= SignatureCount)
         throw std::out_of_range("Key signature index out of range: " + std::to_string(key));
-    if (clef != TrebleClef && clef != BassClef)
+    if (clef != TrebleClef && clef != BassClef && (clef != SingleClef || !staff.singleClef()))
         throw std::out_of_range("Staff clef out of range: " + std::to_string(clef));
     note.key = key;
     note.clef = clef;
@@ -38,15 +38,19 @@ NoteItem::NoteItem(Staff& staff, int key, int clef, int pitch, bool inKeyOnly_)
 void NoteItem::pickPitch(Staff& staff)
 {
     const bool treble = note.clef == TrebleClef;
-    const int low = treble ? staff.trebleLow : staff.bassLow;
-    const int high = treble ? staff.trebleHigh : staff.bassHigh;
+    const bool single = note.clef == SingleClef;
+    const int low = treble || single ? staff.trebleLow : staff.bassLow;
+    const int high = treble || single ? staff.trebleHigh : staff.bassHigh;
     const int given = note.element.pitch;
     for (;;) {
         note.pitchSet = 0;
         note.element.degree = -1;
         const int p = given != -1 ? given : staff.randomBetween(low, high);
         // The stem points down above the staff's middle line (B4, D3).
-        note.upsideDown = treble ? p >= 72 : p > 50;
+        if (single)
+            note.upsideDown = staff.getRootPosition(note.key, SingleClef, p) < SingleMiddleRoot;
+        else
+            note.upsideDown = treble ? p >= 72 : p > 50;
         const bool inScale =
             (ScaleMasks[static_cast<std::size_t>(note.key)] >> pitchClassOf(p) & 1u) != 0;
         // A given pitch would fail the same test forever: take it as it is.

@@ -1,5 +1,7 @@
 #include "notation/Staff.h"
 
+#include <algorithm>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -69,25 +71,94 @@ Staff::Staff(gfx::Image32& image, const gfx::Bitmap32List& sprites,
       pictures_(checkedPictures(sprites, pictures, density)),
       clock_(clock)
 {
-    // The staff picture is a copy of the sprite, shown under every layer.
-    const gfx::Bitmap32& background = pictures_.bitmap(narrow ? IntervalBarsSprite : ClefsSprite);
     gfx::UpdateBracket bracket(image_);
     image_.setDensity(density);
-    image_.bitmap().assign(background);
+    showClef(std::nullopt);
     reseedFromClock();
+}
+
+namespace {
+
+// The single staff at the pictures' density: white, five black lines one
+// logical pixel thick from x 10, and the clef's sprite over them.
+void drawSingleStaff(gfx::Bitmap32& target, int width, int height, int density,
+                     const gfx::Bitmap32& clef, int clefTop)
+{
+    target.setSize(width, height);
+    target.fill(gfx::color32(255, 255, 255));
+    for (int line = 0; line < 5; ++line) {
+        const int top = density * (130 + 10 * line);
+        for (int y = top; y < top + density && y < height; ++y) {
+            const std::span<gfx::Color32> row = target.scanLine(y);
+            std::fill(row.begin() + std::min(10 * density, width), row.end(),
+                      gfx::color32(0, 0, 0));
+        }
+    }
+    gfx::Bitmap32 sprite = clef;
+    sprite.setDrawMode(gfx::DrawMode::Blend);
+    sprite.setMasterAlpha(255);
+    sprite.drawTo(target, 0, density * clefTop);
+}
+
+} // namespace
+
+void Staff::showClef(std::optional<music::Clef> clef)
+{
+    if (clef == music::Clef::Treble || clef == music::Clef::Bass)
+        clef.reset();
+    if (clef && !offersSingleClefs())
+        throw std::invalid_argument("The sprite pack holds no single-clef staves");
+    single_ = clef;
+    gfx::UpdateBracket bracket(image_);
+    // The grand staff's picture is a copy of its sprite, shown under every
+    // layer; the single staff is drawn the same size.
+    const gfx::Bitmap32& grand = pictures_.bitmap(narrow ? IntervalBarsSprite : ClefsSprite);
+    if (!clef) {
+        image_.bitmap().assign(grand);
+        return;
+    }
+    int sprite = CClefSprite;
+    int top = 125;
+    switch (*clef) {
+    case music::Clef::Tenor:
+        top = 115;
+        break;
+    case music::Clef::Treble8vb:
+        sprite = GClef8vbSprite;
+        top = 105;
+        break;
+    case music::Clef::Bass8vb:
+        sprite = FClef8vbSprite;
+        break;
+    default:
+        break;
+    }
+    drawSingleStaff(image_.bitmap(), grand.width(), grand.height(), image_.density(),
+                    pictures_.bitmap(sprite), top);
 }
 
 float Staff::getRootPosition(int s, int clef, int pitch) const
 {
     if (s < 0 || s >= SignatureCount)
         throw std::out_of_range("Signature index out of range: " + std::to_string(s));
-    if (clef != TrebleClef && clef != BassClef)
+    if (clef != TrebleClef && clef != BassClef && (clef != SingleClef || !single_))
         throw std::out_of_range("Staff clef out of range: " + std::to_string(clef));
 
     // C flat in G flat major sits on the C above its sounding B.
     if (s == GFlatMajor && pitchClassOf(pitch) == 11)
         pitch += 1;
     const bool sharp = SharpKeys[static_cast<std::size_t>(s)] == 1;
+    if (clef == SingleClef) {
+        // Placed as on the treble staff, then moved by the steps between
+        // the two clefs' middle lines and down to the single staff.
+        const music::ClefInfo& info = music::clefInfo(*single_);
+        const int written = pitch - 12 * info.soundingOctaves;
+        const int steps = music::clefInfo(music::Clef::Treble).middleLine.diatonicIndex() -
+                          info.middleLine.diatonicIndex();
+        const float trebleMiddleRoot = rootPositionByRule(TrebleClef, sharp, 71);
+        return rootPositionByRule(TrebleClef, sharp, written) - trebleMiddleRoot +
+               SingleMiddleRoot - static_cast<float>(5 * steps);
+    }
     if (clef == TrebleClef)
         return lookUp(sharp ? TrebleSharpPositions : TrebleFlatPositions, clef, sharp, pitch);
     return lookUp(sharp ? BassSharpPositions : BassFlatPositions, clef, sharp, pitch);

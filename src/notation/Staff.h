@@ -6,12 +6,14 @@
 
 #include "gfx/Bitmap32List.h"
 #include "gfx/Image32.h"
+#include "music/Clef.h"
 #include "music/Key.h"
 #include "music/Pitch.h"
 #include "platform/Clock.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string_view>
 
@@ -31,9 +33,12 @@ using music::PitchSetLow;
 
 // --- Clef -----------------------------------------------------------------
 
-// Staff clef, as the staff and the items use it.
+// Staff clef, as the staff and the items use it: the grand staff's upper
+// and lower staves, or the one staff of a single clef (alto, tenor, treble
+// 8vb, bass 8vb) the staff shows instead.
 constexpr int TrebleClef = 1;
 constexpr int BassClef = 2;
+constexpr int SingleClef = 3;
 
 // Clef setting of an exercise: 0 treble only, 1 bass only, 2 both.
 constexpr std::array<std::string_view, 3> ClefNames{"Treble clef", "Bass clef",
@@ -151,9 +156,30 @@ constexpr std::array<float, 9> StepOffsets{0, 0, 5, 10, 15, 20, 25, 30, 35};
 constexpr std::array<float, 13> LedgerTops{0,   40,  50,  60,  120, 120, 120,
                                            140, 150, 160, 220, 220, 220};
 
+// --- The single staff -----------------------------------------------------
+// Drawn by the staff itself, five lines from x 10 to the right edge with
+// the clef's sprite over them. Its lines lie at y 130 .. 170, between where the grand staff's two
+// staves are, so that four ledger lines fit above and below it.
+constexpr float SingleMiddleLine = 150;
+// The root position of a head on the middle line.
+constexpr float SingleMiddleRoot = SingleMiddleLine - 35;
+constexpr float SingleSignatureTop = 120;
+
 // --- Sprites the staff uses -----------------------------------------------
 constexpr int ClefsSprite = 42;        // whole staff, layout 1
 constexpr int IntervalBarsSprite = 43; // whole staff, layout 2
+// Sprites later packs append after the first 59: the key signatures on
+// the alto and the tenor staff (12 each, by signature index), the single
+// staff's clefs and four ledger lines. A pack without them offers no
+// single clef. Each clef sprite's top lies at its row of the staff; its
+// left edge on the staff's.
+constexpr int AltoSignatureSprites = 59;
+constexpr int TenorSignatureSprites = 71;
+constexpr int CClefSprite = 83;    // top 125 for alto (its line 150), 115 for tenor (140)
+constexpr int GClef8vbSprite = 84; // top 105 (its line, G, at 160)
+constexpr int FClef8vbSprite = 85; // top 125 (its line, F, at 140)
+constexpr int FourLedgerLinesSprite = 86;
+constexpr int SingleClefSpriteEnd = 87;
 
 // --- Staff ----------------------------------------------------------
 
@@ -199,9 +225,21 @@ public:
 
     // The root position of the pitch on staff `clef` in the spelling of
     // signature index s. In G flat major pitch class 11 is written C flat, on
-    // the C above. Outside the staff ranges the same rule is extended.
-    // Throws std::out_of_range for s outside 0..11 or a clef other than 1, 2.
+    // the C above. Outside the staff ranges the same rule is extended. On
+    // the single staff (SingleClef) a clef with an 8 below writes the pitch
+    // an octave above its sound. Throws std::out_of_range for s outside
+    // 0..11, a clef other than 1..3, or SingleClef while the grand staff
+    // is shown.
     float getRootPosition(int s, int clef, int pitch) const;
+
+    // Whether the pack holds the single clefs' pictures.
+    bool offersSingleClefs() const { return sprites_.count() >= SingleClefSpriteEnd; }
+    // Shows the grand staff (none) or one staff of the given clef (treble
+    // and bass mean the grand staff, as they always have). Throws
+    // std::invalid_argument for a single clef the pack has no pictures of.
+    void showClef(std::optional<music::Clef> clef);
+    // The single staff's clef, or none while the grand staff is shown.
+    std::optional<music::Clef> singleClef() const { return single_; }
 
     // A uniform integer in low..high (either order), drawn at once from the
     // staff's generator.
@@ -216,6 +254,7 @@ private:
     const gfx::Bitmap32List& pictures_;
     platform::Clock& clock_;
     std::mt19937 random_;
+    std::optional<music::Clef> single_;
 };
 
 } // namespace notation

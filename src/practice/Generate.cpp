@@ -61,8 +61,23 @@ public:
         : settings_(settings),
           key_(settings.kind == ExerciseKind::NotesInC ? 0 : settings.key),
           ranges_(ranges),
+          singleClef_(singleClefOf(settings.clef)),
           random_(seed)
     {
+        if (singleClef_) {
+            // A single staff's notes reach four ledger lines and the space
+            // beyond them, above and below; the range chosen narrows that.
+            const music::ClefInfo& info = music::clefInfo(*singleClef_);
+            const int middle = info.middleLine.diatonicIndex();
+            const int reach = music::highestStepWith(music::MaxLedgerLines);
+            const int octaves = 12 * info.soundingOctaves;
+            // The staff's pitch sets hold G♯1 .. B6: the bass clef 8vb
+            // reaches down to the A of its bottom space, sounding A1.
+            singleLow_ = std::max(music::naturalAt(middle - reach).pitch() + octaves - 1,
+                                  music::PitchSetLow);
+            singleHigh_ = std::min(music::naturalAt(middle + reach).pitch() + octaves + 1,
+                                   music::PitchSetHigh);
+        }
     }
 
     std::vector<Question> run()
@@ -136,16 +151,24 @@ private:
         q.voices[static_cast<std::size_t>(voice - 1)] = v;
     }
 
-    int low(int staff) const { return staff == TrebleStaff ? ranges_.trebleLow : ranges_.bassLow; }
+    int low(int staff) const
+    {
+        if (singleClef_)
+            return singleLow_;
+        return staff == TrebleStaff ? ranges_.trebleLow : ranges_.bassLow;
+    }
     int high(int staff) const
     {
+        if (singleClef_)
+            return singleHigh_;
         return staff == TrebleStaff ? ranges_.trebleHigh : ranges_.bassHigh;
     }
 
     // Both staves put each question on one of them at random.
     int chooseStaff()
     {
-        if (settings_.clef == ClefSetting::Treble)
+        // A single staff is the upper voice's.
+        if (settings_.clef == ClefSetting::Treble || singleClef_)
             return TrebleStaff;
         if (settings_.clef == ClefSetting::Bass)
             return BassStaff;
@@ -168,17 +191,21 @@ private:
 
     // Whether the note, as the key spells it, needs no more ledger lines
     // than the player chose for its staff. Every staff reaches at least
-    // the spaces just above and below it, so some note always does.
+    // the spaces just above and below it, so some note always does. A
+    // single staff's clef may sound an octave below what it shows.
     bool inNoteRange(int staff, int p) const
     {
         const LedgerRange& range = settings_.noteRange[static_cast<std::size_t>(staff - 1)];
-        if (range.above == AnyLedgerLines && range.below == AnyLedgerLines)
+        if (!singleClef_ && range.above == AnyLedgerLines && range.below == AnyLedgerLines)
             return true;
-        const music::Clef clef = staff == TrebleStaff ? music::Clef::Treble : music::Clef::Bass;
+        const music::Clef clef = singleClef_            ? *singleClef_
+                                 : staff == TrebleStaff ? music::Clef::Treble
+                                                        : music::Clef::Bass;
         const auto lines = [](std::int8_t chosen) {
             return chosen == AnyLedgerLines ? music::MaxLedgerLines : int{chosen};
         };
-        return music::withinLedgerLines(clef, music::spellInKey(key_, p), lines(range.above),
+        const int written = p - 12 * music::clefInfo(clef).soundingOctaves;
+        return music::withinLedgerLines(clef, music::spellInKey(key_, written), lines(range.above),
                                         lines(range.below));
     }
 
@@ -335,12 +362,21 @@ private:
                 q.voices[1] = givenNote(BassStaff, bassPitch, inKeyOnly);
             }
             break;
+        case ClefSetting::Alto:
+        case ClefSetting::Tenor:
+        case ClefSetting::Treble8vb:
+        case ClefSetting::Bass8vb:
+            // Settings the single staves do not serve (validated away).
+            break;
         }
     }
 
     const RunSettings& settings_;
     const int key_;
     const StaffRanges ranges_;
+    const std::optional<music::Clef> singleClef_;
+    int singleLow_ = 0;
+    int singleHigh_ = 0;
     RunRandom random_;
 };
 

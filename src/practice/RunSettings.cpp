@@ -45,8 +45,11 @@ void RunSettings::validate() const
         throw RunSetupError("Unknown exercise kind " + std::to_string(k));
     if (key < 0 || key >= music::SignatureCount)
         throw RunSetupError("Key out of range: " + std::to_string(key));
-    if (static_cast<int>(clef) > static_cast<int>(ClefSetting::Both))
+    if (static_cast<int>(clef) >= ClefSettingCount)
         throw RunSetupError("Clef setting out of range: " + std::to_string(static_cast<int>(clef)));
+    if (!clefServes(clef, kind))
+        throw RunSetupError("The " + std::string(music::clefInfo(*singleClefOf(clef)).name) +
+                            " asks only notes");
     const bool intervals = kind == ExerciseKind::Intervals || kind == ExerciseKind::Mixed;
     const bool chords = kind == ExerciseKind::Chords || kind == ExerciseKind::Mixed;
     if (intervals && !hasKindIn(intervalFilter, 1, music::IntervalKindCount))

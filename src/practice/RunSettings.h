@@ -3,9 +3,12 @@
 // What a run is made of, as one value: the exercise, the key, the staves and
 // the exercise's own choices. A run is prepared from it.
 
+#include "music/Clef.h"
+
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -34,7 +37,42 @@ enum class ClefSetting : std::uint8_t {
     Treble = 0,
     Bass = 1,
     Both = 2, // each question on one staff or the other, or on both
+    // One staff of its own clef, for the note exercises.
+    Alto = 3,
+    Tenor = 4,
+    Treble8vb = 5,
+    Bass8vb = 6,
 };
+constexpr int ClefSettingCount = 7;
+// The clef settings of the grand staff and score file of the first
+// versions; the others came later.
+constexpr int GrandStaffSettingCount = 3;
+
+// The clef of a setting that shows one staff of its own (alto, tenor,
+// treble 8vb, bass 8vb); none for the grand staff's settings.
+constexpr std::optional<music::Clef> singleClefOf(ClefSetting setting)
+{
+    switch (setting) {
+    case ClefSetting::Alto:
+        return music::Clef::Alto;
+    case ClefSetting::Tenor:
+        return music::Clef::Tenor;
+    case ClefSetting::Treble8vb:
+        return music::Clef::Treble8vb;
+    case ClefSetting::Bass8vb:
+        return music::Clef::Bass8vb;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Whether an exercise can be asked on a clef setting: the single-staff
+// clefs ask single notes, in C or in a key.
+constexpr bool clefServes(ClefSetting setting, ExerciseKind kind)
+{
+    return !singleClefOf(setting) || kind == ExerciseKind::NotesInC ||
+           kind == ExerciseKind::NotesInKey;
+}
 
 // The first index of the score table: minor scales keep their own scores.
 enum class ScoreMode : std::int32_t { Main = 1, MinorScales = 2 };
@@ -73,7 +111,8 @@ struct RunSettings {
 
     // Throws RunSetupError naming what is wrong: an exercise kind or clef
     // setting outside its values, a key out of range, a filter without a
-    // valid kind where the exercise needs one, a progression or scale
+    // valid kind where the exercise needs one, a single-staff clef for an
+    // exercise it does not serve, a progression or scale
     // variant out of range, a drill without one note per question, a note
     // range of more ledger lines than music::MaxLedgerLines.
     void validate() const;

@@ -433,6 +433,13 @@ SpritePack SpritePack::unloaded(const std::filesystem::path& folder)
     return SpritePack(folder, NoLoad{});
 }
 
+const SpriteFile& spriteFileAt(int index)
+{
+    if (index < SpriteCount)
+        return SpriteFiles.at(static_cast<std::size_t>(index));
+    return ClefSpriteFiles.at(static_cast<std::size_t>(index - SpriteCount));
+}
+
 bool SpritePack::loadImages(std::string* why)
 {
     const std::filesystem::path images = folder_ / ImagesFolder;
@@ -440,7 +447,12 @@ bool SpritePack::loadImages(std::string* why)
         return images / (std::string(name) + std::string(suffix) + ".bmp");
     };
     try {
-        for (const SpriteFile& sprite : SpriteFiles) {
+        // An images folder of the first versions has no clef sprites.
+        std::error_code ec;
+        const bool clefs = std::filesystem::exists(file(ClefSpriteFiles.front().name, ""), ec);
+        const int count = clefs ? FullSpriteCount : SpriteCount;
+        for (int i = 0; i < count; ++i) {
+            const SpriteFile& sprite = spriteFileAt(i);
             gfx::Bitmap32 colour = loadBmp(file(sprite.name, ""));
             if (sprite.masked)
                 alphaFromMask(colour, loadBmp(file(sprite.name, "-neg")));

@@ -108,6 +108,30 @@ constexpr std::array<SpriteFile, SpriteCount> SpriteFiles{{
 }};
 // clang-format on
 
+// The sprites later packs append after those 59: the key signatures on the
+// alto and tenor staves, the clefs of the single staff (the C clef, the G
+// and F clefs with an 8 below) and four ledger lines. A pack or
+// an images folder without them is read as before and offers no single
+// clef.
+constexpr int ClefSpriteCount = 28;
+constexpr int FullSpriteCount = SpriteCount + ClefSpriteCount;
+// clang-format off
+constexpr std::array<SpriteFile, ClefSpriteCount> ClefSpriteFiles{{
+    {"cmajor_alto", false}, {"desmajor_alto", false}, {"dmajor_alto", false},
+    {"esmajor_alto", false}, {"emajor_alto", false}, {"fmajor_alto", false},
+    {"gesmajor_alto", false}, {"gmajor_alto", false}, {"asmajor_alto", false},
+    {"amajor_alto", false}, {"besmajor_alto", false}, {"bmajor_alto", false},
+    {"cmajor_tenor", false}, {"desmajor_tenor", false}, {"dmajor_tenor", false},
+    {"esmajor_tenor", false}, {"emajor_tenor", false}, {"fmajor_tenor", false},
+    {"gesmajor_tenor", false}, {"gmajor_tenor", false}, {"asmajor_tenor", false},
+    {"amajor_tenor", false}, {"besmajor_tenor", false}, {"bmajor_tenor", false},
+    {"cclef", true}, {"gclef8vb", true}, {"fclef8vb", true}, {"ledgerlines4", true},
+}};
+// clang-format on
+
+// Every sprite file in pack order: the first 59, then the appended ones.
+const SpriteFile& spriteFileAt(int index);
+
 // Gives `colour` the mask's size and, at every pixel, alpha = the mask's
 // intensity (R × 61 + G × 174 + B × 21) >> 8, keeping its own red, green and
 // blue (its colours are lost when the sizes differ).
@@ -129,11 +153,12 @@ public:
     // An empty sprite list bound to `folder`, for building a pack there.
     static SpritePack unloaded(const std::filesystem::path& folder);
 
-    // Appends the 59 sprites built from `folder`/Resources/Images/ and writes
-    // the pack to `folder`/keyresources.dat. Stops at the first image that
-    // cannot be loaded, keeping the sprites appended so far, and writes the
-    // pack only when every image loaded. Returns whether the pack was
-    // written; `why` receives the reason when it was not.
+    // Appends the 59 sprites built from `folder`/Resources/Images/, and the
+    // appended clef sprites when the folder has the first of them, and
+    // writes the pack to `folder`/keyresources.dat. Stops at the first
+    // image that cannot be loaded, keeping the sprites appended so far, and
+    // writes the pack only when every image loaded. Returns whether the
+    // pack was written; `why` receives the reason when it was not.
     bool loadImages(std::string* why = nullptr);
 
     const std::filesystem::path& packPath() const { return packPath_; }

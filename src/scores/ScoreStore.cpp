@@ -172,7 +172,12 @@ std::string percentTwoDecimals(std::int64_t right, std::int64_t total)
 }
 
 ScoreStore::ScoreStore(std::filesystem::path folder, RenameFile rename)
-    : path_(std::move(folder) / ScoreFileName),
+    : ScoreStore(std::move(folder), std::move(rename), ScoreFileName)
+{
+}
+
+ScoreStore::ScoreStore(std::filesystem::path folder, RenameFile rename, const std::string& fileName)
+    : path_(std::move(folder) / fileName),
       rename_(std::move(rename))
 {
     clearCurrentScores();

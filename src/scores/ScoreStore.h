@@ -144,6 +144,9 @@ public:
     // scoring starts afresh; `rename` moves it (tests make it fail).
     explicit ScoreStore(std::filesystem::path folder = std::filesystem::current_path(),
                         RenameFile rename = {});
+    // The same for a score file of another name in `folder`, such as a
+    // single clef's.
+    ScoreStore(std::filesystem::path folder, RenameFile rename, const std::string& fileName);
 
     // Who hears the store's notices from now on (nullptr: nobody). Notices
     // given while nobody listened, such as a damaged file found when the

@@ -39,9 +39,10 @@ std::string keys()
 
 std::string staves()
 {
-    return listOf(std::array{practice::ClefSetting::Treble, practice::ClefSetting::Bass,
-                             practice::ClefSetting::Both},
-                  [](practice::ClefSetting c) { return std::string(app::staffId(c)); });
+    std::array<practice::ClefSetting, practice::ClefSettingCount> all{};
+    for (int c = 0; c < practice::ClefSettingCount; ++c)
+        all[static_cast<std::size_t>(c)] = static_cast<practice::ClefSetting>(c);
+    return listOf(all, [](practice::ClefSetting c) { return std::string(app::staffId(c)); });
 }
 
 CommandLine wrong(const std::string& message)

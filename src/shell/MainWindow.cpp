@@ -246,7 +246,7 @@ void MainWindow::createObjects()
     made.keySignature->show(*made.staff, 0);
     made.scores = std::make_unique<app::ScoreKeeper>(services_.workFolder);
     scoreNotices_ = std::make_unique<ScoreNoticeBoxes>(messages());
-    made.scores->store().setNotices(scoreNotices_.get());
+    made.scores->setNotices(scoreNotices_.get());
     made.scores->setPercentShown([label = controls_.scoreLabel](std::int32_t percent) {
         label->setText(tr("%1%").arg(percent));
     });
@@ -521,7 +521,7 @@ void MainWindow::startOrPause()
         return;
     }
 
-    if (settings_->practice.missingChoice() != app::MissingChoice::None)
+    if (settings_->practice.missingChoice() != app::MissingChoice::None || !clefDrawable())
         return; // Start is disabled; a queued click finds nothing to ask
     run.clearStaff();
     enableIdleControls(false);
@@ -620,11 +620,24 @@ void MainWindow::showPractice()
     engine::PracticeRun& run = *objects_.run;
     if (run.running() || run.paused())
         return; // the captions and the staff belong to the run
-    c.startButton->setEnabled(missing == app::MissingChoice::None);
+    // The staff shows the chosen clef before the run starts; an older
+    // sprite pack has only the grand staff.
+    const std::optional<music::Clef> single = practice::singleClefOf(settings.clef);
+    const bool drawable = clefDrawable();
+    if (!drawable)
+        c.startReasonLabel->setText(tr("The sprite pack has no pictures of this clef."));
+    c.startButton->setEnabled(missing == app::MissingChoice::None && drawable);
+    objects_.staff->showClef(drawable ? single : std::nullopt);
     objects_.keySignature->show(*objects_.staff, settings.key);
     c.scoreLabel->setText(tr("%1%").arg(0));
     c.timeLabel->setText(tr("%1 sec.").arg(0));
     c.questionCountLabel->setText(tr("%1 / %2").arg(0).arg(practice::questionCountOf(settings)));
+}
+
+bool MainWindow::clefDrawable() const
+{
+    return !practice::singleClefOf(settings_->practice.clef) ||
+           (objectsCreated_ && objects_.staff->offersSingleClefs());
 }
 
 MidiMonitor* MainWindow::midiMonitor() const { return midiRow_->monitor(); }

@@ -224,6 +224,9 @@ private:
     void practiceChanged(const app::PracticeChoice& choice);
     // The window as the chosen practice wants it between runs.
     void showPractice();
+    // Whether the staff can show the chosen clef (an older sprite pack has
+    // no single clefs).
+    bool clefDrawable() const;
 
     // The mouse on the piano picture, in its logical pixels.
     void pianoPressed(int x, int y);

@@ -91,8 +91,10 @@ void PracticePanel::build()
         key->addItem(QString()); // named by nameKeys(), for the exercise shown
     makeLabel(this, tr("Staff"), Margin, 72, FieldLeft - Margin, 16, font);
     staff = makeCombo(this, "staff", 68);
-    for (int c = 0; c < 3; ++c)
+    for (int c = 0; c < practice::ClefSettingCount; ++c)
         staff->addItem(staffName(static_cast<practice::ClefSetting>(c)));
+    staff->setToolTip(tr("The alto, tenor and octave clefs show one staff, for the note "
+                         "exercises"));
 
     intervalsTitle = makeLabel(this, tr("Intervals"), Margin, 102, 80, 16, font);
     intervals = makeList(this, "intervals", notation::IntervalNames, notation::IntervalKindCount);
@@ -177,6 +179,9 @@ void PracticePanel::arrange()
     octaves->setVisible(c.usesOctaves());
     rangeTitle->setVisible(c.usesNoteRange());
     range->setVisible(c.usesNoteRange());
+    // As far as the staff is drawn: a single clef's staff has room for four.
+    range->setItemText(0, practice::singleClefOf(c.clef) ? tr("Up to 4 ledger lines")
+                                                         : tr("Up to 3 ledger lines"));
 }
 
 void PracticePanel::showChoice()

@@ -26,10 +26,14 @@ constexpr std::array<const char*, practice::ExerciseKindCount> ExerciseNames{
     QT_TRANSLATE_NOOP("shell::PracticeTexts", "Minor scales"),
     QT_TRANSLATE_NOOP("shell::PracticeTexts", "Weak spots")};
 
-constexpr std::array<const char*, 3> StaffNames{
+constexpr std::array<const char*, practice::ClefSettingCount> StaffNames{
     QT_TRANSLATE_NOOP("shell::PracticeTexts", "Treble staff"),
     QT_TRANSLATE_NOOP("shell::PracticeTexts", "Bass staff"),
-    QT_TRANSLATE_NOOP("shell::PracticeTexts", "Both staves")};
+    QT_TRANSLATE_NOOP("shell::PracticeTexts", "Both staves"),
+    QT_TRANSLATE_NOOP("shell::PracticeTexts", "Alto clef"),
+    QT_TRANSLATE_NOOP("shell::PracticeTexts", "Tenor clef"),
+    QT_TRANSLATE_NOOP("shell::PracticeTexts", "Treble clef 8vb"),
+    QT_TRANSLATE_NOOP("shell::PracticeTexts", "Bass clef 8vb")};
 
 // The degrees of a progression as roman numerals.
 constexpr std::array<const char*, 8> Numerals{"", "I", "II", "III", "IV", "V", "VI", "VII"};
@@ -100,6 +104,9 @@ QString missingChoiceText(app::MissingChoice missing)
         return translated(QT_TRANSLATE_NOOP("shell::PracticeTexts", "Tick at least one interval."));
     case MissingChoice::Chord:
         return translated(QT_TRANSLATE_NOOP("shell::PracticeTexts", "Tick at least one chord."));
+    case MissingChoice::NoteClef:
+        return translated(QT_TRANSLATE_NOOP(
+            "shell::PracticeTexts", "This clef asks notes: choose Notes in C or Notes in a key."));
     case MissingChoice::None:
         break;
     }

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadValue{"UnknownExercise", "Exercise=scales"}, BadValue{"ExerciseNumber", "Exercise=3"},
         BadValue{"UnknownKey", "Key=H"}, BadValue{"SharpOfNoBlackKey", "Key=E#"},
-        BadValue{"UnknownStaff", "Staff=alto"}, BadValue{"IntervalOutOfRange", "Intervals=1,16"},
+        BadValue{"UnknownStaff", "Staff=soprano"}, BadValue{"IntervalOutOfRange", "Intervals=1,16"},
         BadValue{"IntervalNotANumber", "Intervals=1,two"},
         BadValue{"IntervalListWithAHole", "Intervals=1,,3"}, BadValue{"ChordZero", "Chords=0"},
         BadValue{"ProgressionNine", "Progression=9"},
@@ -152,7 +152,11 @@ TEST(Practice, NamesAreReadInAnyCaseAndSharpsNameTheFlatKeys)
     EXPECT_EQ(keyFromId("B#"), std::nullopt);
     EXPECT_EQ(keyFromId(""), std::nullopt);
     EXPECT_EQ(staffFromId("Both"), practice::ClefSetting::Both);
-    EXPECT_EQ(staffFromId("tenor"), std::nullopt);
+    EXPECT_EQ(staffFromId("Tenor"), practice::ClefSetting::Tenor);
+    for (int c = 0; c < practice::ClefSettingCount; ++c)
+        EXPECT_EQ(staffFromId(staffId(static_cast<practice::ClefSetting>(c))),
+                  static_cast<practice::ClefSetting>(c));
+    EXPECT_EQ(staffFromId("soprano"), std::nullopt);
 }
 
 TEST(Practice, AChoiceThatLeavesNothingToAskSaysWhyAndEveryOtherMakesAValidRun)

@@ -104,6 +104,41 @@ TEST_F(Session, AHundredNoteRunFromStartToEnd)
     EXPECT_EQ(s.tickInterval(), 125);
 }
 
+TEST_F(Session, ATenorClefRunIsWrittenOnItsStaffAndScoredInItsOwnFile)
+{
+    // Notes in E flat major on the tenor staff: every note drawn where
+    // that clef puts it, judged by its pitch, scored apart from the
+    // grand staff's file.
+    start(1, static_cast<std::uint8_t>(practice::ClefSetting::Tenor), 3);
+    PracticeRun& s = *session;
+    EXPECT_EQ(staff.singleClef(), music::Clef::Tenor);
+    for (int i = 1; i <= 100; ++i) {
+        const notation::NoteItem* note = item(1, i).note();
+        ASSERT_NE(note, nullptr) << i;
+        EXPECT_EQ(note->record().clef, notation::SingleClef);
+        EXPECT_EQ(item(2, i).kind(), practice::ItemKind::None);
+        // Within four ledger lines: heads from y 85 down to 215.
+        const float centre =
+            note->record().element.head.top + (note->record().upsideDown ? 5.0f : 35.0f);
+        EXPECT_GE(centre, 85) << i;
+        EXPECT_LE(centre, 215) << i;
+    }
+    const int pitch = item(1, 1).note()->getPitch();
+    s.pressKey(static_cast<std::uint8_t>(pitch));
+    EXPECT_EQ(progress.text(), "100%");
+    ASSERT_GT(runToEnd(), 0);
+    const scores::ScoreStore& tenor = keeper->storeOf(practice::ClefSetting::Tenor);
+    const scores::ScoreRecord& stored = tenor.storedScores()[1][3][1];
+    EXPECT_EQ(stored.rightTotal, 1);
+    EXPECT_EQ(stored.wrongTotal, 99);
+    EXPECT_TRUE(std::filesystem::exists(folder / "keyscore-tenor.dat"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "keyscore.dat"));
+
+    // The next run on the grand staff draws it again.
+    start(1, static_cast<std::uint8_t>(practice::ClefSetting::Both), 3);
+    EXPECT_FALSE(staff.singleClef());
+}
+
 TEST_F(Session, TheLastQuestionLeavingUnansweredIsScoredWrongOnce)
 {
     start(0);
@@ -258,7 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
     Session, BadSetups,
     ::testing::Values(BadSetup{"UnknownKind", 0, 0, 8, {}, {}, 0, 0},
                       BadSetup{"KeyOutOfRange", 12, 0, 1, {}, {}, 0, 0},
-                      BadSetup{"ClefOutOfRange", 0, 3, 1, {}, {}, 0, 0},
+                      BadSetup{"ClefOutOfRange", 0, 7, 1, {}, {}, 0, 0},
+                      BadSetup{"AltoClefForIntervals", 0, 3, 2, {3}, {}, 0, 0},
                       BadSetup{"NoIntervalKind", 0, 0, 2, {}, {1, 2}, 0, 0},
                       BadSetup{"IntervalKindsOnlyOutOfRange", 0, 0, 2, {0, 16, 103}, {}, 0, 0},
                       BadSetup{"MixedWithoutChords", 0, 0, 4, {3}, {15}, 0, 0},

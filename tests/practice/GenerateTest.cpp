@@ -147,6 +147,63 @@ TEST(Generate, NotesStayWithinTheLedgerLinesChosenForTheirStaff)
     }
 }
 
+TEST(Generate, ASingleClefsNotesReachFourLedgerLinesOrTheRangeChosen)
+{
+    // Notes on a single staff are written where its clef puts them (the
+    // octave clefs an octave above the sound): within four ledger lines,
+    // or the range chosen, reaching its edges; none lower than the pitch
+    // sets hold (the bass clef 8vb stops at its bottom space).
+    struct Case {
+        ClefSetting setting;
+        LedgerRange range;
+        int above, below; // the most ledger lines the notes reach
+    };
+    const Case cases[] = {
+        {ClefSetting::Alto, {}, 4, 4},      {ClefSetting::Tenor, {1, 2}, 1, 2},
+        {ClefSetting::Treble8vb, {}, 4, 4}, {ClefSetting::Treble8vb, {0, 0}, 0, 0},
+        {ClefSetting::Bass8vb, {}, 4, 0},
+    };
+    for (const Case& c : cases) {
+        const music::Clef clef = *singleClefOf(c.setting);
+        int above = 0, below = 0;
+        for (int key = 0; key < music::SignatureCount; ++key)
+            for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+                RunSettings run{.kind = ExerciseKind::NotesInKey, .key = key, .clef = c.setting};
+                run.noteRange[0] = c.range;
+                for (const Question& q : generateQuestions(run, seed, Ranges)) {
+                    ASSERT_EQ(q.voices[0].kind, ItemKind::Note);
+                    ASSERT_EQ(q.voices[1].kind, ItemKind::None);
+                    const int pitch = q.voices[0].pitch;
+                    ASSERT_TRUE(music::inPitchSetRange(pitch)) << pitch;
+                    const int written = pitch - 12 * music::clefInfo(clef).soundingOctaves;
+                    const music::SpelledPitch spelled = music::spellInKey(key, written);
+                    const int steps = music::stepsAboveMiddleLine(clef, spelled);
+                    ASSERT_LE(steps, music::highestStepWith(c.above)) << pitch;
+                    ASSERT_GE(steps, c.below == 0 && c.setting == ClefSetting::Bass8vb
+                                         ? -5
+                                         : music::lowestStepWith(c.below))
+                        << pitch;
+                    const int lines = music::ledgerLinesFor(clef, spelled);
+                    above = std::max(above, lines);
+                    below = std::max(below, -lines);
+                }
+            }
+        EXPECT_EQ(above, c.above) << static_cast<int>(c.setting);
+        EXPECT_EQ(below, c.below) << static_cast<int>(c.setting);
+    }
+}
+
+TEST(Generate, ASingleClefServesOnlyTheNoteExercises)
+{
+    for (const ExerciseKind kind : {ExerciseKind::NotesInC, ExerciseKind::NotesInKey})
+        EXPECT_NO_THROW((RunSettings{.kind = kind, .clef = ClefSetting::Tenor}.validate()));
+    RunSettings run{
+        .kind = ExerciseKind::Intervals, .clef = ClefSetting::Alto, .intervalFilter = kinds({3})};
+    EXPECT_THROW(run.validate(), RunSetupError);
+    run.clef = static_cast<ClefSetting>(ClefSettingCount);
+    EXPECT_THROW(run.validate(), RunSetupError);
+}
+
 TEST(Generate, ANoteRangeBeyondFourLedgerLinesIsRefused)
 {
     RunSettings run{.kind = ExerciseKind::NotesInC};

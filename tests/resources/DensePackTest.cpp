@@ -111,18 +111,20 @@ Bitmap32 enlarged(const Bitmap32& b, int k)
 // becomes a k x k block.
 bool isPixelSnapped(int index)
 {
+    // 59 and 71: the empty signatures of the alto and tenor staves; 86:
+    // four ledger lines.
     return index == 0 || index == 12 || (index >= 35 && index <= 37) ||
-           (index >= 44 && index <= 51);
+           (index >= 44 && index <= 51) || index == 59 || index == 71 || index == 86;
 }
 
 TEST(DensePack, HoldsEverySpriteAtExactlyScaleTimesTheSeedSize)
 {
     const gfx::Bitmap32List seed = seedSprites();
-    ASSERT_EQ(seed.count(), resources::SpriteCount);
+    ASSERT_EQ(seed.count(), resources::FullSpriteCount);
     for (const int k : Scales) {
         SCOPED_TRACE("scale " + std::to_string(k));
         const gfx::Bitmap32List dense = resources::readDensePack(DataFolder, k, seed);
-        ASSERT_EQ(dense.count(), resources::SpriteCount);
+        ASSERT_EQ(dense.count(), resources::FullSpriteCount);
         for (int i = 0; i < dense.count(); ++i) {
             EXPECT_EQ(dense.bitmap(i).width(), k * seed.bitmap(i).width()) << "sprite " << i;
             EXPECT_EQ(dense.bitmap(i).height(), k * seed.bitmap(i).height()) << "sprite " << i;
@@ -135,11 +137,10 @@ TEST(DensePack, SpritesAreTheSeedPicturesDrawnDenserNotEnlarged)
     const gfx::Bitmap32List seed = seedSprites();
     for (const int k : Scales) {
         const gfx::Bitmap32List dense = resources::readDensePack(DataFolder, k, seed);
-        ASSERT_EQ(dense.count(), resources::SpriteCount) << "scale " << k;
-        for (int i = 0; i < resources::SpriteCount; ++i) {
+        ASSERT_EQ(dense.count(), resources::FullSpriteCount) << "scale " << k;
+        for (int i = 0; i < resources::FullSpriteCount; ++i) {
             SCOPED_TRACE("scale " + std::to_string(k) + ", sprite " + std::to_string(i) + " (" +
-                         std::string(resources::SpriteFiles[static_cast<std::size_t>(i)].name) +
-                         ")");
+                         std::string(resources::spriteFileAt(i).name) + ")");
             const Bitmap32& one = seed.bitmap(i);
             const Bitmap32& many = dense.bitmap(i);
             ASSERT_EQ(many.width(), k * one.width());
@@ -286,7 +287,7 @@ TEST_F(DensePackFallback, AnUnusablePackGivesAnEmptyList)
         if (c.bytes)
             writeBytes(file, c.bytes());
         const gfx::Bitmap32List dense = resources::readDensePack(folder, 2, seed);
-        EXPECT_EQ(dense.count(), c.usable ? resources::SpriteCount : 0);
+        EXPECT_EQ(dense.count(), c.usable ? resources::FullSpriteCount : 0);
     }
 }
 

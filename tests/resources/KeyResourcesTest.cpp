@@ -40,10 +40,12 @@ protected:
 
     // Sprite i: (i + 2) × 3 pixels of a colour made from i; unmasked sprites
     // are 32-bit with alpha 77, masked ones get a mask of grey level i.
-    void writeImages()
+    // The first `count` sprites' images: the 59 of the first versions, or
+    // with the clef sprites appended later.
+    void writeImages(int count = SpriteCount)
     {
-        for (int i = 0; i < SpriteCount; ++i) {
-            const SpriteFile& s = SpriteFiles[static_cast<std::size_t>(i)];
+        for (int i = 0; i < count; ++i) {
+            const SpriteFile& s = spriteFileAt(i);
             const auto c = static_cast<unsigned>(i);
             const auto base = folder / ImagesFolder / std::string(s.name);
             if (s.masked) {
@@ -110,6 +112,23 @@ TEST_F(WorkFolder, LoadImagesBuildsThePackFromTheImages)
         EXPECT_EQ(loaded.imgVorlanta.bitmap(i), built.imgVorlanta.bitmap(i)) << i;
 }
 
+TEST_F(WorkFolder, TheAppendedClefSpritesAreBuiltWhenTheImagesHaveThem)
+{
+    writeImages(FullSpriteCount);
+    SpritePack built = SpritePack::unloaded(folder);
+    std::string why;
+    ASSERT_TRUE(built.loadImages(&why)) << why;
+    ASSERT_EQ(built.imgVorlanta.count(), FullSpriteCount);
+    for (const int i : {0, SpriteCount - 1, SpriteCount, FullSpriteCount - 1})
+        EXPECT_EQ(built.imgVorlanta.bitmap(i).pixel(i + 1, 2), expectedPixel(i)) << i;
+
+    // Begun but not all there: a damaged folder, not an older one.
+    fs::remove(folder / ImagesFolder / "ledgerlines4-neg.bmp");
+    SpritePack partial = SpritePack::unloaded(folder);
+    EXPECT_FALSE(partial.loadImages(&why));
+    EXPECT_NE(why.find("ledgerlines4-neg.bmp"), std::string::npos) << why;
+}
+
 TEST_F(WorkFolder, LoadImagesStopsAtAMissingImageAndWritesNothing)
 {
     writeImages();
@@ -143,12 +162,12 @@ TEST_F(WorkFolder, ShippedPackIsWhatTheShippedImagesBuild)
     SpritePack built = SpritePack::unloaded(folder);
     std::string why;
     ASSERT_TRUE(built.loadImages(&why)) << why;
-    EXPECT_EQ(built.imgVorlanta.count(), SpriteCount);
+    EXPECT_EQ(built.imgVorlanta.count(), FullSpriteCount);
     EXPECT_EQ(fileBytes(folder / PackFileName), fileBytes(data / PackFileName));
 
     const SpritePack shipped(data);
-    ASSERT_EQ(shipped.imgVorlanta.count(), SpriteCount);
-    for (int i = 0; i < SpriteCount; ++i)
+    ASSERT_EQ(shipped.imgVorlanta.count(), FullSpriteCount);
+    for (int i = 0; i < FullSpriteCount; ++i)
         EXPECT_EQ(shipped.imgVorlanta.bitmap(i), built.imgVorlanta.bitmap(i)) << i;
 }
 

@@ -34,6 +34,8 @@ constexpr std::array<GlyphCheck, GlyphCount> Checks{{
     {Glyph::Natural, 0xE01D, "natural", 0.72, -1.53, 1.53},
     {Glyph::DoubleFlat, 0xE02A, "double flat", 1.56, -1.86, 0.65},
     {Glyph::DoubleSharp, 0xE01C, "double sharp", 1.08, -0.54, 0.54},
+    {Glyph::CClef, 0xE07F, "C clef", 2.72, -2.00, 2.00},
+    {Glyph::Eight, 0x38, "figure 8", 1.49, -2.00, 0.00},
 }};
 constexpr double Tolerance = 0.2; // staff spaces
 

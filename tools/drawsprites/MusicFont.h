@@ -15,8 +15,19 @@ namespace drawsprites {
 constexpr double UnitsPerEm = 1000;
 constexpr double UnitsPerSpace = UnitsPerEm / 4;
 
-enum class Glyph { GClef, FClef, BlackHead, Flat, Sharp, Natural, DoubleFlat, DoubleSharp };
-constexpr int GlyphCount = 8;
+enum class Glyph {
+    GClef,
+    FClef,
+    BlackHead,
+    Flat,
+    Sharp,
+    Natural,
+    DoubleFlat,
+    DoubleSharp,
+    CClef,
+    Eight, // the figure 8, as time signatures and octave clefs use it
+};
+constexpr int GlyphCount = 10;
 
 class MusicFont {
 public:

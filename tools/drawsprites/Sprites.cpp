@@ -1,5 +1,6 @@
 #include "Sprites.h"
 
+#include "music/Clef.h"
 #include "resources/Bmp.h"
 #include "resources/SpritePack.h"
 #include "shell/QtBitmap.h"
@@ -183,6 +184,53 @@ public:
         prepare(painter, scale_);
         for (int i = 1; i <= lines; ++i)
             fillCrisp(painter, 0, 10 * i, LedgerLength, 1);
+        return image;
+    }
+
+    // A key signature on the single staff of `clef`, from where the music
+    // table puts each sign; row 10 is the top line, as on the treble staff.
+    QImage keySignatureOn(music::Clef clef, int key) const
+    {
+        QImage image = canvas(KeyWidth, KeyHeight, scale_);
+        QPainter painter(&image);
+        prepare(painter, scale_);
+        const music::SignaturePlaces places = music::keySignaturePlaces(clef, key);
+        for (int i = 0; i < places.count; ++i) {
+            const int row = 30 - 5 * places.steps[static_cast<std::size_t>(i)];
+            const bool sharps = places.alteration > 0;
+            const double right = KeyFirstRight + i * (sharps ? SharpStep : FlatStep);
+            sign(painter, sharps ? Sign::Sharp : Sign::Flat, right, row);
+        }
+        return image;
+    }
+
+    // A clef of the single staff, which the program draws its lines under:
+    // the sprite's row `lineRow` lies on the staff line the clef marks, its
+    // column 0 on the staff's column 0. C clefs are centred on their line;
+    // the G and F clefs of the octave clefs have a small 8 under them,
+    // clear of the bottom line.
+    QImage singleClef(music::Clef clef, int width, int height, int lineRow, int bottomLineRow) const
+    {
+        QImage image = canvas(width, height, scale_);
+        QPainter painter(&image);
+        prepare(painter, scale_);
+        const double clefScale = staff::Space / UnitsPerSpace;
+        constexpr double ClefLeft = 12.5;
+        const Glyph g = clef == music::Clef::Treble8vb ? Glyph::GClef
+                        : clef == music::Clef::Bass8vb ? Glyph::FClef
+                                                       : Glyph::CClef;
+        glyph(painter, g, QPointF(ClefLeft - box(g).left() * clefScale, lineRow + 0.5), clefScale,
+              clefScale);
+        if (g != Glyph::CClef) {
+            const QRectF drawn(ClefLeft, lineRow + 0.5 + box(g).top() * clefScale,
+                               box(g).width() * clefScale, box(g).height() * clefScale);
+            const double eightScale = 0.55 * clefScale;
+            const QRectF eight = box(Glyph::Eight);
+            const double top = std::max(drawn.bottom() + 1.0, bottomLineRow + 3.0);
+            const double x = drawn.center().x() - eight.center().x() * eightScale;
+            glyph(painter, Glyph::Eight, QPointF(x, top - eight.top() * eightScale), eightScale,
+                  eightScale);
+        }
         return image;
     }
 
@@ -533,6 +581,17 @@ std::vector<gfx::Bitmap32> drawSprites(const MusicFont& font, int scale)
 
     for (const char* text : {"I", "II", "III", "IV", "V", "VI", "VII"})
         add(numeral(QString::fromLatin1(text), scale)); // 52..58
+
+    // Appended later; the first 59 keep their places.
+    for (const music::Clef clef : {music::Clef::Alto, music::Clef::Tenor})
+        for (int key = 0; key < 12; ++key)
+            add(engraver.keySignatureOn(clef, key)); // 59..82
+    // The single staff's clefs: rows 0.. of each lie from the staff's row
+    // `top` down (see the program's single-staff geometry).
+    add(engraver.singleClef(music::Clef::Alto, 45, 50, 25, 0)); // 83: C clef, top 125 on alto
+    add(engraver.singleClef(music::Clef::Treble8vb, 45, 100, 55, 65)); // 84: G clef 8vb, top 105
+    add(engraver.singleClef(music::Clef::Bass8vb, 45, 65, 15, 45));    // 85: F clef 8vb, top 125
+    add(engraver.ledgerLines(4));                                      // 86
     return sprites;
 }
 
@@ -611,8 +670,8 @@ void writeSpriteImages(const std::vector<gfx::Bitmap32>& sprites,
                        const std::filesystem::path& imagesFolder)
 {
     std::filesystem::create_directories(imagesFolder);
-    for (std::size_t i = 0; i < resources::SpriteFiles.size(); ++i) {
-        const resources::SpriteFile& file = resources::SpriteFiles[i];
+    for (std::size_t i = 0; i < sprites.size(); ++i) {
+        const resources::SpriteFile& file = resources::spriteFileAt(static_cast<int>(i));
         const std::string name(file.name);
         const SpriteImages images = imagesOf(sprites.at(i), file.masked);
         resources::saveBmp(images.colour, imagesFolder / (name + ".bmp"),
@@ -630,8 +689,8 @@ gfx::Bitmap32List packedSprites(const std::vector<gfx::Bitmap32>& sprites)
         return resources::decodeBmp(resources::encodeBmp(image, bits));
     };
     gfx::Bitmap32List list;
-    for (std::size_t i = 0; i < resources::SpriteFiles.size(); ++i) {
-        const bool masked = resources::SpriteFiles[i].masked;
+    for (std::size_t i = 0; i < sprites.size(); ++i) {
+        const bool masked = resources::spriteFileAt(static_cast<int>(i)).masked;
         const SpriteImages images = imagesOf(sprites.at(i), masked);
         gfx::Bitmap32 colour = roundTrip(images.colour, bitsPerPixel(masked));
         if (masked)

@@ -17,8 +17,9 @@ namespace drawsprites {
 // "row r" is the pixel row r; a line drawn in row r has its middle at r + 0.5.
 namespace staff {
 constexpr int Space = 10;
-constexpr int TrebleTopLine = 80; // lines at 80, 90, 100, 110, 120
-constexpr int BassTopLine = 180;  // lines at 180 .. 220
+constexpr int TrebleTopLine = 80;  // lines at 80, 90, 100, 110, 120
+constexpr int BassTopLine = 180;   // lines at 180 .. 220
+constexpr int SingleTopLine = 130; // a single clef's staff: lines at 130 .. 170
 constexpr int KeyLeft = 40;
 constexpr int TrebleKeyTop = 70; // the key signature's row 10 is the top line
 constexpr int BassKeyTop = 170;
@@ -53,7 +54,8 @@ constexpr int BlackWidth = 13;
 constexpr int BlackLefts[5] = {11, 36, 71, 94, 117};
 } // namespace piano
 
-// The 59 sprites in pack order, with straight (not premultiplied) alpha.
+// The 87 sprites in pack order (the first 59, then the appended clef
+// sprites), with straight (not premultiplied) alpha.
 // `scale` 1, 2 or 3: the same pictures drawn with `scale` times as many
 // pixels across and down, for screens of that density; every sprite is
 // exactly `scale` times its 1x width and height.
