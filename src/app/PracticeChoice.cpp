@@ -22,6 +22,8 @@ constexpr std::array<std::string_view, practice::ClefSettingCount> StaffIds{
 constexpr std::string_view ExerciseKey = "Exercise";
 constexpr std::string_view KeyKey = "Key";
 constexpr std::string_view StaffKey = "Staff";
+constexpr std::string_view OutsideKeyKey = "OutsideKey";
+constexpr std::array<std::string_view, OutsideKeyCount> OutsideKeyIds{"none", "some", "many"};
 constexpr std::string_view IntervalsKey = "Intervals";
 constexpr std::string_view ChordsKey = "Chords";
 constexpr std::string_view ProgressionKey = "Progression";
@@ -133,6 +135,8 @@ practice::RunSettings PracticeChoice::runSettings() const
         s.progression = progression;
     if (usesOctaves())
         s.scaleVariant = scaleOctaves;
+    if (usesNoteRange())
+        s.outsideKeyShare = OutsideKeyShares.at(static_cast<std::size_t>(outsideKey));
     if (usesNoteRange() && noteRange != AnyRange) {
         const auto lines = static_cast<std::int8_t>(noteRange);
         s.noteRange = {practice::LedgerRange{lines, lines}, practice::LedgerRange{lines, lines}};
@@ -248,6 +252,8 @@ PracticeChoice readPracticeChoice(const platform::IniFile& file)
         c.scaleOctaves = *o;
     if (const auto r = noteRangeFromId(read(NoteRangeKey)))
         c.noteRange = *r;
+    if (const auto o = outsideKeyFromId(read(OutsideKeyKey)))
+        c.outsideKey = *o;
     return c;
 }
 
@@ -262,6 +268,20 @@ void writePracticeChoice(platform::IniFile& file, const PracticeChoice& c)
     file.WriteString(SettingsSection, ProgressionKey, std::to_string(c.progression));
     file.WriteString(SettingsSection, OctavesKey, std::to_string(c.scaleOctaves));
     file.WriteString(SettingsSection, NoteRangeKey, noteRangeId(c.noteRange));
+    file.WriteString(SettingsSection, OutsideKeyKey, outsideKeyId(c.outsideKey));
+}
+
+std::string_view outsideKeyId(OutsideKey outside)
+{
+    return OutsideKeyIds.at(static_cast<std::size_t>(outside));
+}
+
+std::optional<OutsideKey> outsideKeyFromId(std::string_view id)
+{
+    for (std::size_t o = 0; o < OutsideKeyIds.size(); ++o)
+        if (sameText(id, OutsideKeyIds[o]))
+            return static_cast<OutsideKey>(o);
+    return std::nullopt;
 }
 
 std::string noteRangeId(std::int32_t range)

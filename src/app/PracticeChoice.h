@@ -27,6 +27,12 @@ enum class MissingChoice {
     NoteClef, // a single-staff clef with an exercise other than notes
 };
 
+// Notes outside the key in the note exercises: none, some (about one
+// question in seven) or many (one in three).
+enum class OutsideKey : std::uint8_t { None = 0, Some = 1, Many = 2 };
+constexpr std::array<std::uint8_t, 3> OutsideKeyShares{0, 15, 33};
+constexpr int OutsideKeyCount = 3;
+
 struct PracticeChoice {
     practice::ExerciseKind kind = practice::ExerciseKind::NotesInC;
     std::int32_t key = 0; // signature index 0..11
@@ -41,6 +47,8 @@ struct PracticeChoice {
     std::int32_t noteRange = AnyRange;
     static constexpr std::int32_t AnyRange = -1;
     static constexpr std::int32_t MaxRangeLedgerLines = 2;
+    // How many of the note exercises' questions are notes outside the key.
+    OutsideKey outsideKey = OutsideKey::None;
 
     static practice::KindFilter allIntervalKinds();
     static practice::KindFilter allChordKinds();
@@ -86,6 +94,9 @@ std::optional<std::int32_t> noteRangeFromId(std::string_view id);
 
 // "treble", "bass", "both".
 std::string_view staffId(practice::ClefSetting clef);
+// "none", "some", "many".
+std::string_view outsideKeyId(OutsideKey outside);
+std::optional<OutsideKey> outsideKeyFromId(std::string_view id);
 std::optional<practice::ClefSetting> staffFromId(std::string_view id);
 
 // The settings file: one key each in the program's section. Reading takes

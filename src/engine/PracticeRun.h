@@ -391,7 +391,7 @@ private:
     bool lastQuestionAnswered() const;
 
     // Stores an item hidden in slot i of `voice`.
-    void storeNote(int voice, int i, int staffClef, int pitch, bool inKeyOnly);
+    void storeNote(int voice, int i, int staffClef, int pitch, bool inKeyOnly, int spelling);
     void storeInterval(int voice, int i, int staffClef, int kind, int root);
     void storeChord(int voice, int i, int staffClef, int kind, int inversion, int degree, int root);
     // How far preparing has come, once it has taken 100 ms.

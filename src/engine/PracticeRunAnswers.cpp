@@ -407,8 +407,15 @@ void PracticeRun::answerByName(const music::NamedNote& name)
         return;
     // The run's notes are written as its key spells them (notes in C major
     // in C): the sharp of the letter below in a sharp key, the flat of the
-    // letter above in a flat key, a natural where the signature alters it.
-    const music::SpelledPitch written = music::spellInKey(key, pitches.front());
+    // letter above in a flat key, a natural where the signature alters it;
+    // a black key outside the key may be written the other way.
+    const notation::NoteItem* note = items[1][static_cast<std::size_t>(asked)].note() != nullptr
+                                         ? items[1][static_cast<std::size_t>(asked)].note()
+                                         : items[2][static_cast<std::size_t>(asked)].note();
+    const int spelling = note != nullptr ? note->record().spelling : 0;
+    const music::SpelledPitch written = spelling != 0
+                                            ? music::spellWithSigns(pitches.front(), spelling > 0)
+                                            : music::spellInKey(key, pitches.front());
     const music::SpelledPitch named{name.letter, music::resolvedAlteration(name, key), 4};
     answerInput_ = practice::AnswerInput::NoteName;
     answerPitches_ = {60 + music::pitchClassOf(named.pitch())};

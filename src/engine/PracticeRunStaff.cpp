@@ -32,11 +32,13 @@ void PracticeRun::reportProgress(std::int32_t i)
     listeners_.announce(&practice::RunListener::runPreparing, static_cast<std::int32_t>(percent));
 }
 
-void PracticeRun::storeNote(int voice, int i, int staffClef, int pitch, bool inKeyOnly)
+void PracticeRun::storeNote(int voice, int i, int staffClef, int pitch, bool inKeyOnly,
+                            int spelling)
 {
     VoiceSlot& s = items[static_cast<std::size_t>(voice)][static_cast<std::size_t>(i)];
     s.release();
-    auto made = std::make_unique<notation::NoteItem>(staff, key, staffClef, pitch, inKeyOnly);
+    auto made =
+        std::make_unique<notation::NoteItem>(staff, key, staffClef, pitch, inKeyOnly, spelling);
     notation::NoteItem& item = *made;
     s.item = std::move(made);
     item.draw(staff, false);
@@ -81,7 +83,7 @@ void PracticeRun::storeQuestions(const std::vector<practice::Question>& question
                 // A single staff's clef writes its notes where that clef
                 // puts them.
                 storeNote(voice, i, staff.singleClef() ? notation::SingleClef : v.staff, v.pitch,
-                          v.inKeyOnly);
+                          v.inKeyOnly, v.spelling);
                 break;
             case practice::ItemKind::Interval:
                 storeInterval(voice, i, v.staff, v.intervalKind, v.pitch);

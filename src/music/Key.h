@@ -87,6 +87,10 @@ constexpr std::string_view noteNameIn(int s, int pitchClass)
 // outside 0..11.
 SpelledPitch spellInKey(int s, int pitch);
 
+// A pitch written with a sharp (the letter below) or a flat (the letter
+// above) when it is a black key; a white key natural.
+SpelledPitch spellWithSigns(int pitch, bool sharps);
+
 // The alteration the signature of signature index s gives every note of
 // `letter`: +1 a sharp, -1 a flat, 0 none.
 int signatureAlteration(int s, Letter letter);

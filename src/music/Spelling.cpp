@@ -39,6 +39,16 @@ SpelledPitch spellInKey(int s, int pitch)
     return {natural.letter, pitch - natural.pitch(), natural.octave};
 }
 
+SpelledPitch spellWithSigns(int pitch, bool sharps)
+{
+    const int pc = pitchClassOf(pitch);
+    const int letter = (sharps ? SharpLetters[static_cast<std::size_t>(pc)]
+                               : FlatLetters[static_cast<std::size_t>(pc)]) -
+                       1;
+    const SpelledPitch natural{static_cast<Letter>(letter), 0, octaveOf(pitch)};
+    return {natural.letter, pitch - natural.pitch(), natural.octave};
+}
+
 bool intervalWritable(int s, int kind, int root)
 {
     const IntervalKind& k = IntervalKinds.at(static_cast<std::size_t>(kind));

@@ -6,6 +6,11 @@
 namespace notation {
 
 NoteItem::NoteItem(Staff& staff, int key, int clef, int pitch, bool inKeyOnly_)
+    : NoteItem(staff, key, clef, pitch, inKeyOnly_, 0)
+{
+}
+
+NoteItem::NoteItem(Staff& staff, int key, int clef, int pitch, bool inKeyOnly_, int spelling)
     : inKeyOnly(inKeyOnly_)
 {
     if (key < 0 || key >= SignatureCount)
@@ -15,6 +20,12 @@ NoteItem::NoteItem(Staff& staff, int key, int clef, int pitch, bool inKeyOnly_)
     note.key = key;
     note.clef = clef;
     note.element.pitch = pitch;
+    // Only a black key outside the key is written against the key's side.
+    const bool black = pitch >= 0 && BlackKeys[static_cast<std::size_t>(pitchClassOf(pitch))] == 1;
+    note.spelling =
+        black && ((ScaleMasks[static_cast<std::size_t>(key)] >> pitchClassOf(pitch)) & 1u) == 0
+            ? (spelling > 0) - (spelling < 0)
+            : 0;
     for (SpriteSlot* slot : {&note.element.head, &note.element.accidental, &note.element.extra})
         slot->left = staff.noteLeft;
 
@@ -22,7 +33,7 @@ NoteItem::NoteItem(Staff& staff, int key, int clef, int pitch, bool inKeyOnly_)
 
     SpriteSlot& head = note.element.head;
     head.spriteIndex = note.upsideDown ? NoteDownSprite : NoteUpSprite;
-    head.top = staff.getRootPosition(key, clef, note.element.pitch);
+    head.top = staff.getRootPosition(key, clef, note.element.pitch, note.spelling);
     if (note.element.shifted)
         head.left = note.upsideDown ? staff.shiftedNoteLeftDown : staff.shiftedNoteLeftUp;
     if (note.upsideDown)
@@ -48,7 +59,8 @@ void NoteItem::pickPitch(Staff& staff)
         const int p = given != -1 ? given : staff.randomBetween(low, high);
         // The stem points down above the staff's middle line (B4, D3).
         if (single)
-            note.upsideDown = staff.getRootPosition(note.key, SingleClef, p) < SingleMiddleRoot;
+            note.upsideDown =
+                staff.getRootPosition(note.key, SingleClef, p, note.spelling) < SingleMiddleRoot;
         else
             note.upsideDown = treble ? p >= 72 : p > 50;
         const bool inScale =
@@ -70,6 +82,12 @@ void NoteItem::chooseAccidental()
     SpriteSlot& accidental = note.element.accidental;
     if ((ScaleMasks[s] >> pc & 1u) != 0) {
         accidental.spriteIndex = -1;
+        return;
+    }
+    if (note.spelling != 0) {
+        // A black key's letters are never altered by a signature that
+        // leaves the key out.
+        accidental.spriteIndex = note.spelling > 0 ? SharpSprite : FlatSprite;
         return;
     }
     // A flat key writes a foreign pitch as the flat of the letter above, a

@@ -17,6 +17,10 @@ public:
     // key's scale when inKeyOnly). A given pitch is taken as it is, even
     // outside the range or the scale.
     NoteItem(Staff& staff, int key, int clef, int pitch, bool inKeyOnly);
+    // A given note outside the key on a black key, written with a sharp
+    // (spelling +1) or a flat (-1) whatever the key's side; 0: as the key
+    // writes it (the key's side, or a natural sign).
+    NoteItem(Staff& staff, int key, int clef, int pitch, bool inKeyOnly, int spelling);
 
     // Creates the layers of the head, the accidental and the ledger lines.
     void draw(Staff& staff, bool visible);
@@ -42,6 +46,7 @@ public:
         PitchSet pitchSet = 0;
         SpriteSlot ledger;
         bool upsideDown = false;
+        int spelling = 0;
     };
     const NoteRecord& record() const { return note; }
 

@@ -139,15 +139,20 @@ void Staff::showClef(std::optional<music::Clef> clef)
 
 float Staff::getRootPosition(int s, int clef, int pitch) const
 {
+    return getRootPosition(s, clef, pitch, 0);
+}
+
+float Staff::getRootPosition(int s, int clef, int pitch, int spelling) const
+{
     if (s < 0 || s >= SignatureCount)
         throw std::out_of_range("Signature index out of range: " + std::to_string(s));
     if (clef != TrebleClef && clef != BassClef && (clef != SingleClef || !single_))
         throw std::out_of_range("Staff clef out of range: " + std::to_string(clef));
 
     // C flat in G flat major sits on the C above its sounding B.
-    if (s == GFlatMajor && pitchClassOf(pitch) == 11)
+    if (spelling == 0 && s == GFlatMajor && pitchClassOf(pitch) == 11)
         pitch += 1;
-    const bool sharp = SharpKeys[static_cast<std::size_t>(s)] == 1;
+    const bool sharp = spelling != 0 ? spelling > 0 : SharpKeys[static_cast<std::size_t>(s)] == 1;
     if (clef == SingleClef) {
         // Placed as on the treble staff, then moved by the steps between
         // the two clefs' middle lines and down to the single staff.

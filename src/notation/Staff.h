@@ -231,6 +231,10 @@ public:
     // 0..11, a clef other than 1..3, or SingleClef while the grand staff
     // is shown.
     float getRootPosition(int s, int clef, int pitch) const;
+    // The same for a note written with a sharp (spelling +1: the letter
+    // below) or a flat (-1: the letter above) whatever the key's side; 0 as
+    // the key writes it.
+    float getRootPosition(int s, int clef, int pitch, int spelling) const;
 
     // Whether the pack holds the single clefs' pictures.
     bool offersSingleClefs() const { return sprites_.count() >= SingleClefSpriteEnd; }

@@ -5,6 +5,7 @@
 #include "music/Key.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -182,10 +183,21 @@ private:
 
     QuestionVoice note(int staff, bool inKeyOnly)
     {
+        // Some questions may be notes outside the key: a black key with a
+        // sharp or a flat, either way (never E♯ or C♭), a white key with
+        // its natural sign.
+        const bool outside = inKeyOnly && settings_.outsideKeyShare > 0 &&
+                             random_.between(1, 100) <= settings_.outsideKeyShare;
         for (;;) {
             const int p = random_.between(low(staff), high(staff));
-            if ((!inKeyOnly || music::inScale(key_, p)) && inNoteRange(staff, p))
-                return givenNote(staff, p, inKeyOnly);
+            const bool wanted =
+                outside ? !music::inScale(key_, p) : !inKeyOnly || music::inScale(key_, p);
+            if (!wanted || !inNoteRange(staff, p, outside))
+                continue;
+            QuestionVoice v = givenNote(staff, p, inKeyOnly && !outside);
+            if (outside && music::BlackKeys[static_cast<std::size_t>(music::pitchClassOf(p))] == 1)
+                v.spelling = random_.between(0, 1) == 1 ? 1 : -1;
+            return v;
         }
     }
 
@@ -193,7 +205,17 @@ private:
     // than the player chose for its staff. Every staff reaches at least
     // the spaces just above and below it, so some note always does. A
     // single staff's clef may sound an octave below what it shows.
-    bool inNoteRange(int staff, int p) const
+    bool inNoteRange(int staff, int p, bool eitherSpelling = false) const
+    {
+        // A black key outside the key may be written either way: both
+        // spellings must keep within the range.
+        if (eitherSpelling)
+            return inNoteRange(staff, p) && inNoteRange(staff, p, music::spellWithSigns(p, true)) &&
+                   inNoteRange(staff, p, music::spellWithSigns(p, false));
+        return inNoteRange(staff, p, std::optional<music::SpelledPitch>{});
+    }
+
+    bool inNoteRange(int staff, int p, std::optional<music::SpelledPitch> spelled) const
     {
         const LedgerRange& range = settings_.noteRange[static_cast<std::size_t>(staff - 1)];
         if (!singleClef_ && range.above == AnyLedgerLines && range.below == AnyLedgerLines)
@@ -204,9 +226,10 @@ private:
         const auto lines = [](std::int8_t chosen) {
             return chosen == AnyLedgerLines ? music::MaxLedgerLines : int{chosen};
         };
-        const int written = p - 12 * music::clefInfo(clef).soundingOctaves;
-        return music::withinLedgerLines(clef, music::spellInKey(key_, written), lines(range.above),
-                                        lines(range.below));
+        const int octaves = music::clefInfo(clef).soundingOctaves;
+        music::SpelledPitch written = spelled ? *spelled : music::spellInKey(key_, p);
+        written.octave -= octaves;
+        return music::withinLedgerLines(clef, written, lines(range.above), lines(range.below));
     }
 
     int intervalKind()

@@ -40,6 +40,9 @@ struct QuestionVoice {
     int inversion = 0;
     int degree = -1; // the chord's scale degree 1..7 in a progression; -1 any
     bool inKeyOnly = false;
+    // A note outside the key on a black key: written with a sharp (+1) or
+    // a flat (-1) whatever the key's side; 0: as the key writes it.
+    int spelling = 0;
 
     // The pitches it sounds, lowest first.
     std::vector<int> pitches() const;

@@ -66,6 +66,9 @@ void RunSettings::validate() const
             if (lines < AnyLedgerLines || lines > music::MaxLedgerLines)
                 throw RunSetupError("Note range out of range: " + std::to_string(lines) +
                                     " ledger lines");
+    if (outsideKeyShare > 100)
+        throw RunSetupError("Share of notes outside the key out of range: " +
+                            std::to_string(outsideKeyShare) + "%");
     if (kind == ExerciseKind::WeakSpots && drillPitches.size() != questionCountOf(*this))
         throw RunSetupError("The drill needs " + std::to_string(questionCountOf(*this)) +
                             " notes, not " + std::to_string(drillPitches.size()));

@@ -102,6 +102,11 @@ struct RunSettings {
     std::int32_t progression = 0;  // 1..8, Progression
     std::int32_t scaleVariant = 0; // 1 one octave, 2 two octaves: scales
     std::uint8_t noteOption = 1;   // non-zero: notes in the key only
+    // With notes in the key only: the share of the note exercises'
+    // questions, in percent, that are notes outside the key instead,
+    // drawn with their sharp, flat or natural sign (a black key either
+    // way over a run).
+    std::uint8_t outsideKeyShare = 0;
     // The notes' reach on the treble staff and on the bass staff: the
     // single notes of the note exercises and of Mixed.
     std::array<LedgerRange, 2> noteRange{};
@@ -114,7 +119,8 @@ struct RunSettings {
     // valid kind where the exercise needs one, a single-staff clef for an
     // exercise it does not serve, a progression or scale
     // variant out of range, a drill without one note per question, a note
-    // range of more ledger lines than music::MaxLedgerLines.
+    // range of more ledger lines than music::MaxLedgerLines, a share of
+    // notes outside the key over 100 percent.
     void validate() const;
 
     bool operator==(const RunSettings&) const = default;

@@ -285,7 +285,7 @@ void MainWindow::createObjects()
 void MainWindow::createEmbeddedWindows()
 {
     infoWindow_ = new InfoWindow(*this, services_.clock);
-    statisticsWindow_ = new StatisticsWindow(*this, objects_.scores->store());
+    statisticsWindow_ = new StatisticsWindow(*this, *objects_.scores);
 }
 
 void MainWindow::prepareShowing()

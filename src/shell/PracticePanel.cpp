@@ -120,12 +120,19 @@ void PracticePanel::build()
     range->addItem(tr("On the staff"));
     range->addItem(tr("Up to 1 ledger line"));
     range->addItem(tr("Up to 2 ledger lines"));
+    outsideTitle = makeLabel(this, tr("Outside key"), Margin, 132, FieldLeft - Margin, 16, font);
+    outside = makeCombo(this, "outside", 128);
+    outside->addItem(tr("No notes outside the key"));
+    outside->addItem(tr("Some notes outside the key"));
+    outside->addItem(tr("Many notes outside the key"));
+    outside->setToolTip(tr("Notes with a sharp, flat or natural the key signature does not give: "
+                           "none, about one in seven, or one in three"));
 
     const auto onChange = [this] {
         if (!showing_)
             take();
     };
-    for (QComboBox* combo : {exercise, key, staff, progression, octaves, range})
+    for (QComboBox* combo : {exercise, key, staff, progression, octaves, range, outside})
         connect(combo, &QComboBox::currentIndexChanged, this, onChange);
     for (QListWidget* list : {intervals, chords})
         connect(list, &QListWidget::itemChanged, this, onChange);
@@ -179,6 +186,8 @@ void PracticePanel::arrange()
     octaves->setVisible(c.usesOctaves());
     rangeTitle->setVisible(c.usesNoteRange());
     range->setVisible(c.usesNoteRange());
+    outsideTitle->setVisible(c.usesNoteRange());
+    outside->setVisible(c.usesNoteRange());
     // As far as the staff is drawn: a single clef's staff has room for four.
     range->setItemText(0, practice::singleClefOf(c.clef) ? tr("Up to 4 ledger lines")
                                                          : tr("Up to 3 ledger lines"));
@@ -196,6 +205,7 @@ void PracticePanel::showChoice()
     progression->setCurrentIndex(choice_.progression - 1);
     octaves->setCurrentIndex(choice_.scaleOctaves - 1);
     range->setCurrentIndex(choice_.noteRange + 1);
+    outside->setCurrentIndex(static_cast<int>(choice_.outsideKey));
     arrange();
     showing_ = false;
 }
@@ -220,6 +230,7 @@ void PracticePanel::take()
     c.progression = progression->currentIndex() + 1;
     c.scaleOctaves = octaves->currentIndex() + 1;
     c.noteRange = range->currentIndex() - 1;
+    c.outsideKey = static_cast<app::OutsideKey>(outside->currentIndex());
     if (c == choice_)
         return;
     choice_ = c;

@@ -46,6 +46,8 @@ public:
     // as the staff is drawn, then on the staff and up to 1 or 2 ledger lines.
     QLabel* rangeTitle = nullptr;
     QComboBox* range = nullptr;
+    QLabel* outsideTitle = nullptr;
+    QComboBox* outside = nullptr; // notes outside the key: none, some, many
 
 signals:
     // The player changed something.

@@ -54,10 +54,10 @@ QString boxText(QString text) { return text.remove(u'\r'); }
 
 } // namespace
 
-StatisticsWindow::StatisticsWindow(MainWindow& main, scores::ScoreStore& scoreStore)
+StatisticsWindow::StatisticsWindow(MainWindow& main, app::ScoreKeeper& scores)
     : EmbeddedWindow(main),
       main_(main),
-      scoreStore_(scoreStore)
+      scores_(scores)
 {
     Controls& c = controls_;
     setObjectName(QStringLiteral("statisticsWindow"));
@@ -76,7 +76,7 @@ StatisticsWindow::StatisticsWindow(MainWindow& main, scores::ScoreStore& scoreSt
     for (std::int32_t k = 0; k < notation::SignatureCount; ++k)
         c.keyChoice->addItem(QString()); // named by fill(), for the mode shown
     c.staffChoice = makeSelector(this, "staffChoice", tr("Staff"), 190);
-    for (int clef = 0; clef < 3; ++clef)
+    for (int clef = 0; clef < practice::ClefSettingCount; ++clef)
         c.staffChoice->addItem(staffName(static_cast<practice::ClefSetting>(clef)));
     c.tableChoice = makeSelector(this, "tableChoice", tr("Table"), 240);
     c.tableChoice->addItem(tr("Notes"));
@@ -95,17 +95,25 @@ StatisticsWindow::StatisticsWindow(MainWindow& main, scores::ScoreStore& scoreSt
 
 std::int32_t StatisticsWindow::mode() const { return controls_.modeChoice->currentIndex() + 1; }
 std::int32_t StatisticsWindow::key() const { return controls_.keyChoice->currentIndex(); }
-std::int32_t StatisticsWindow::clefNo() const { return controls_.staffChoice->currentIndex() + 1; }
+practice::ClefSetting StatisticsWindow::clef() const
+{
+    return static_cast<practice::ClefSetting>(controls_.staffChoice->currentIndex());
+}
+
+std::int32_t StatisticsWindow::clefNo() const { return app::ScoreKeeper::clefNumberIn(clef()); }
+
+// The single clefs' scores are in files of their own.
+scores::ScoreStore& StatisticsWindow::scoreStore() const { return scores_.storeOf(clef()); }
 
 void StatisticsWindow::fillTimeScore()
 {
-    const scores::ScoreRecord& record = scoreStore_.storedRecord(mode(), key(), clefNo());
+    const scores::ScoreRecord& record = scoreStore().storedRecord(mode(), key(), clefNo());
     controls_.timeScoreBox->setPlainText(boxText(timeScoreText(record)));
 }
 
 void StatisticsWindow::fillTable()
 {
-    const scores::ScoreRecord& record = scoreStore_.storedRecord(mode(), key(), clefNo());
+    const scores::ScoreRecord& record = scoreStore().storedRecord(mode(), key(), clefNo());
     QString text;
     switch (controls_.tableChoice->currentIndex()) {
     case Intervals:
@@ -156,7 +164,7 @@ void StatisticsWindow::aboutToShow()
 void StatisticsWindow::resetAndSave(const std::function<void(scores::ScoreStore&)>& reset)
 {
     try {
-        reset(scoreStore_);
+        reset(scoreStore());
     } catch (const platform::FileError& e) {
         // The reset stands in memory; the next save tries again.
         main_.messages().showMessage(scoreSaveErrorText(e));

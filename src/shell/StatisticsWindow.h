@@ -6,6 +6,7 @@
 // it is closed. It opens on what the practice panel has chosen, and its
 // selectors browse any other.
 
+#include "app/ScoreKeeper.h"
 #include "shell/EmbeddedWindow.h"
 
 #include <cstdint>
@@ -47,7 +48,7 @@ public:
     // Embeds itself in `main`, hidden. The main window's objects must exist.
     // Shows and resets the scores of `scoreStore`, for the key the main
     // window shows; both must outlive the window.
-    StatisticsWindow(MainWindow& main, scores::ScoreStore& scoreStore);
+    StatisticsWindow(MainWindow& main, app::ScoreKeeper& scores);
 
     const Controls& controls() const { return controls_; }
 
@@ -67,7 +68,9 @@ private:
 
     std::int32_t mode() const;
     std::int32_t key() const;
+    practice::ClefSetting clef() const;
     std::int32_t clefNo() const;
+    scores::ScoreStore& scoreStore() const;
 
     void fillTimeScore();
     void fillTable();
@@ -76,7 +79,7 @@ private:
     Controls controls_;
     bool selecting_ = false;
     MainWindow& main_;
-    scores::ScoreStore& scoreStore_;
+    app::ScoreKeeper& scores_;
 };
 
 } // namespace shell

@@ -43,6 +43,7 @@ PracticeChoice everythingChanged()
     c.progression = 8;
     c.scaleOctaves = 2;
     c.noteRange = 1;
+    c.outsideKey = OutsideKey::Many;
     return c;
 }
 
@@ -54,7 +55,7 @@ TEST_F(PracticeSettings, EveryChoiceComesBackAsItWasWritten)
             PracticeChoice c = everythingChanged();
             c.kind = kind;
             c.key = key;
-            c.clef = static_cast<practice::ClefSetting>(key % 3);
+            c.clef = static_cast<practice::ClefSetting>(key % practice::ClefSettingCount);
             write(c);
             ASSERT_EQ(read(), c) << exerciseId(kind) << " in " << keyId(key);
         }
@@ -118,6 +119,8 @@ TEST_P(BadValues, FallBackAloneToTheirDefault)
         expected.progression = defaults.progression;
     else if (key == "NoteRange")
         expected.noteRange = defaults.noteRange;
+    else if (key == "OutsideKey")
+        expected.outsideKey = defaults.outsideKey;
     else
         expected.scaleOctaves = defaults.scaleOctaves;
     EXPECT_EQ(read(), expected);
@@ -135,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadValue{"ProgressionWithUnits", "Progression=2x"},
         BadValue{"ThreeOctaves", "ScaleOctaves=3"}, BadValue{"NegativeOctaves", "ScaleOctaves=-1"},
         BadValue{"RangeBeyondTheDrawnStaff", "NoteRange=3"},
-        BadValue{"NegativeRange", "NoteRange=-1"}, BadValue{"RangeInWords", "NoteRange=two"}),
+        BadValue{"NegativeRange", "NoteRange=-1"}, BadValue{"RangeInWords", "NoteRange=two"},
+        BadValue{"OutsideKeyAsANumber", "OutsideKey=1"},
+        BadValue{"OutsideKeyAll", "OutsideKey=all"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Practice, NamesAreReadInAnyCaseAndSharpsNameTheFlatKeys)
@@ -202,6 +207,8 @@ TEST(Practice, TheNoteRangeReachesTheNoteExercisesOnly)
         const practice::LedgerRange expected = c.usesNoteRange() ? chosen : any;
         EXPECT_EQ(run[0], expected) << exerciseId(kind);
         EXPECT_EQ(run[1], expected) << exerciseId(kind);
+        c.outsideKey = OutsideKey::Some;
+        EXPECT_EQ(c.runSettings().outsideKeyShare, c.usesNoteRange() ? 15 : 0) << exerciseId(kind);
         EXPECT_EQ(c.usesNoteRange(), kind == practice::ExerciseKind::NotesInC ||
                                          kind == practice::ExerciseKind::NotesInKey)
             << exerciseId(kind);

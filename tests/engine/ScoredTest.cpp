@@ -2,6 +2,9 @@
 
 #include "music/Key.h"
 #include "music/NoteNames.h"
+#include "notation/NoteElement.h"
+
+#include <set>
 
 namespace engine {
 namespace {
@@ -143,6 +146,36 @@ TEST_F(Scored, ANoteNamedIsJudgedAsItIsWritten)
     session->answerByName(*named);
     ASSERT_EQ(scored.size(), 4u);
     EXPECT_TRUE(scored[3].right) << german;
+}
+
+// Notes outside the key on black keys come written either way; a name is
+// judged by the way the note is written, the key's side or not.
+TEST_F(Scored, ANoteOutsideTheKeyIsNamedAsItIsWritten)
+{
+    session->prepareRun(practice::RunSettings{
+        .kind = practice::ExerciseKind::NotesInKey, .key = 0, .outsideKeyShare = 100});
+    session->start(clock.now());
+    std::set<int> spellings;
+    for (int i = 1; i <= 12; ++i) {
+        askUntil(i);
+        const notation::NoteItem& note = *item(1, i).note();
+        const int spelling = note.record().spelling;
+        ASSERT_NE(spelling, 0) << "C major's notes outside it are black keys";
+        spellings.insert(spelling);
+        const music::SpelledPitch written = music::spellWithSigns(askedPitch(), spelling > 0);
+        EXPECT_EQ(note.record().element.accidental.spriteIndex,
+                  spelling > 0 ? notation::SharpSprite : notation::FlatSprite);
+        if (i % 2 == 1) {
+            session->answerByName({written.letter, written.alteration});
+            EXPECT_TRUE(scored.back().right) << music::spelledName(written);
+        } else {
+            // The other spelling of the same key.
+            const music::SpelledPitch other = music::spellWithSigns(askedPitch(), spelling < 0);
+            session->answerByName({other.letter, other.alteration});
+            EXPECT_FALSE(scored.back().right) << music::spelledName(other);
+        }
+    }
+    EXPECT_EQ(spellings.size(), 2u) << "both spellings over a run";
 }
 
 TEST_F(Scored, AChordTakesNoName)

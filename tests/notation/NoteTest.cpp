@@ -327,3 +327,35 @@ TEST_F(NoteTest, DebugInfoSpellsByKeyAndWritesShortestFloats)
 
 } // namespace
 } // namespace notation
+
+namespace notation {
+namespace {
+
+// A black key outside the key written against the key's side: on the letter
+// below with a sharp or the letter above with a flat. A white key takes its
+// natural sign whatever is asked.
+TEST_F(NoteTest, ANoteOutsideTheKeyTakesTheSpellingAsked)
+{
+    struct Case {
+        int key, pitch, spelling;
+        int sprite;
+        float top; // the head's top, stem up
+    };
+    // C♯4 sits on middle C (root 95), D♭4 a step higher (90); in D major
+    // E♭4 sits on E (85), D♯4 on D (90); F4 is F natural (80) either way.
+    for (const Case& c : {Case{C, 61, 1, SharpSprite, 95}, Case{C, 61, -1, FlatSprite, 90},
+                          Case{D, 63, -1, FlatSprite, 85}, Case{D, 63, 1, SharpSprite, 90},
+                          Case{D, 65, -1, NaturalSprite, 80}, Case{F, 61, 1, SharpSprite, 95}}) {
+        const NoteItem n(staff, c.key, T, c.pitch, false, c.spelling);
+        EXPECT_EQ(n.record().element.accidental.spriteIndex, c.sprite)
+            << c.key << " " << c.pitch << " " << c.spelling;
+        EXPECT_EQ(n.record().element.head.top, c.top) << c.key << " " << c.pitch;
+    }
+    // In the key the asked spelling is ignored: F♯ in D major has no sign.
+    const NoteItem inKey(staff, D, T, 66, false, -1);
+    EXPECT_EQ(inKey.record().spelling, 0);
+    EXPECT_FALSE(inKey.record().element.accidental.filled());
+}
+
+} // namespace
+} // namespace notation

@@ -193,6 +193,59 @@ TEST(Generate, ASingleClefsNotesReachFourLedgerLinesOrTheRangeChosen)
     }
 }
 
+TEST(Generate, NotesOutsideTheKeyComeAtTheChosenShareSpelledAsAMusicianWould)
+{
+    // Over many runs in every key: the share of notes outside the key is
+    // the one chosen; a black key outside it is written with a sharp or a
+    // flat, both over a run, never on a letter the signature alters and
+    // never as E sharp, B sharp, F flat or C flat.
+    for (const int share : {0, 15, 33}) {
+        int outside = 0, total = 0, sharps = 0, flats = 0;
+        for (int key = 0; key < music::SignatureCount; ++key)
+            for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+                RunSettings run{.kind = ExerciseKind::NotesInKey,
+                                .key = key,
+                                .clef = ClefSetting::Both,
+                                .outsideKeyShare = static_cast<std::uint8_t>(share)};
+                for (const Question& q : generateQuestions(run, seed, Ranges))
+                    for (const QuestionVoice& v : q.voices) {
+                        if (v.kind != ItemKind::Note)
+                            continue;
+                        ++total;
+                        if (music::inScale(key, v.pitch)) {
+                            EXPECT_EQ(v.spelling, 0);
+                            continue;
+                        }
+                        ++outside;
+                        const bool black =
+                            music::BlackKeys[static_cast<std::size_t>(v.pitch % 12)] == 1;
+                        EXPECT_EQ(v.spelling != 0, black) << v.pitch;
+                        if (!black)
+                            continue;
+                        (v.spelling > 0 ? sharps : flats) += 1;
+                        const music::SpelledPitch written =
+                            music::spellWithSigns(v.pitch, v.spelling > 0);
+                        EXPECT_EQ(music::signatureAlteration(key, written.letter), 0)
+                            << "key " << key << ", " << music::spelledName(written);
+                        EXPECT_EQ(std::abs(written.alteration), 1);
+                        const bool sharpWhite =
+                            written.alteration > 0 && (written.letter == music::Letter::E ||
+                                                       written.letter == music::Letter::B);
+                        const bool flatWhite =
+                            written.alteration < 0 && (written.letter == music::Letter::F ||
+                                                       written.letter == music::Letter::C);
+                        EXPECT_FALSE(sharpWhite || flatWhite) << music::spelledName(written);
+                    }
+            }
+        const double got = 100.0 * outside / total;
+        EXPECT_NEAR(got, share, 3.0) << "share " << share;
+        if (share > 0) {
+            EXPECT_GT(sharps, outside / 8) << "share " << share;
+            EXPECT_GT(flats, outside / 8) << "share " << share;
+        }
+    }
+}
+
 TEST(Generate, ASingleClefServesOnlyTheNoteExercises)
 {
     for (const ExerciseKind kind : {ExerciseKind::NotesInC, ExerciseKind::NotesInKey})

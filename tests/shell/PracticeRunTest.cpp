@@ -226,6 +226,58 @@ TEST_F(PracticeRun, StatisticsOpenOnThePracticeAndBrowseAndResetWhatTheyShow)
     EXPECT_GT(table[1][2][2].rightTotal, 0) << "the time and score stay";
 }
 
+TEST_F(PracticeRun, AnAltoClefRunShowsItsStaffAndKeepsItsScoresApart)
+{
+    shell::MainWindow& w = open();
+    const std::vector<std::uint8_t> grandScores = fs::exists(folder / "keyscore.dat")
+                                                      ? readBytes(folder / "keyscore.dat")
+                                                      : std::vector<std::uint8_t>{};
+    PracticePanel& panel = *w.controls().practicePanel;
+    panel.exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::NotesInKey));
+    panel.key->setCurrentIndex(2); // D
+    panel.staff->setCurrentIndex(static_cast<int>(practice::ClefSetting::Alto));
+    // The staff shows the clef before the run starts.
+    EXPECT_EQ(w.objects().staff->singleClef(), music::Clef::Alto);
+    EXPECT_EQ(panel.range->itemText(0), QStringLiteral("Up to 4 ledger lines"));
+
+    // A single clef asks notes only.
+    panel.exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::Chords));
+    EXPECT_FALSE(w.controls().startButton->isEnabled());
+    EXPECT_EQ(w.controls().startReasonLabel->text(),
+              QStringLiteral("This clef asks notes: choose Notes in C or Notes in a key."));
+    panel.exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::NotesInKey));
+    ASSERT_TRUE(w.controls().startButton->isEnabled());
+
+    click(w.controls().startButton);
+    for (int t = 0, lastAsked = -1; t < 20'000 && caption() != "Start"; ++t) {
+        tick();
+        const int asked = practiceRun().askedQuestion();
+        if (practiceRun().running() && asked >= 1 && asked != lastAsked) {
+            lastAsked = asked;
+            answerWithTheMouse(true);
+        }
+    }
+    ASSERT_EQ(caption(), "Start");
+    EXPECT_TRUE(fs::exists(folder / "keyscore-alto.dat"));
+    const std::vector<std::uint8_t> grandAfter = fs::exists(folder / "keyscore.dat")
+                                                     ? readBytes(folder / "keyscore.dat")
+                                                     : std::vector<std::uint8_t>{};
+    EXPECT_EQ(grandAfter, grandScores) << "the grand staff's scores are untouched";
+
+    click(w.controls().statisticsButton);
+    StatisticsWindow& stats = *w.statisticsWindow();
+    EXPECT_EQ(stats.controls().staffChoice->currentText(), QStringLiteral("Alto clef"));
+    const scores::ScoreRecord& alto =
+        w.objects().scores->storeOf(practice::ClefSetting::Alto).storedRecord(1, 2, 1);
+    EXPECT_EQ(alto.rightTotal, 100);
+    std::string notes = shell::noteTableText(alto, 2).toStdString();
+    std::erase(notes, '\r');
+    EXPECT_EQ(stats.controls().tableBox->toPlainText().toStdString(), notes);
+    stats.controls().staffChoice->setCurrentIndex(static_cast<int>(practice::ClefSetting::Tenor));
+    EXPECT_NE(stats.controls().tableBox->toPlainText().indexOf(QStringLiteral("No scores yet")),
+              -1);
+}
+
 TEST_F(MainWindowTest, NothingToAskDisablesStartWithItsReason)
 {
     shell::MainWindow& w = open();
