@@ -191,6 +191,8 @@ void MainWindow::connectControls()
     connect(c.startButton, &QPushButton::clicked, this, [this] { startOrPause(); });
     connect(c.practicePanel, &PracticePanel::changed, this,
             [this](const app::PracticeChoice& choice) { practiceChanged(choice); });
+    connect(c.practicePanel, &PracticePanel::namingChanged, this,
+            [this](const app::NoteNaming& naming) { namingChanged(naming); });
     connect(c.midiPanel, &MidiPanel::chosen, this,
             [this](const app::MidiChoice& choice) { midiRow_->chosen(choice); });
     connect(c.midiPanel, &MidiPanel::monitorAsked, this, [this] { midiRow_->showMonitor(); });
@@ -214,6 +216,7 @@ void MainWindow::applySettings()
                                            services_.notifyTargets);
     controls_.sizeChoice->setCurrentIndex(controls_.sizeChoice->findData(settings_->sizePercent));
     controls_.practicePanel->setChoice(settings_->practice);
+    controls_.practicePanel->setNoteNaming(settings_->noteNaming);
     skinManager_->setSkinName(skinManager_->nameOf(settings_->skinIndex));
     skinManager_->setActive(true);
 }
@@ -384,6 +387,7 @@ void MainWindow::showProgress()
         QImage staff = toQImage(staffImage_.bitmap());
         staff.setDevicePixelRatio(staffImage_.density());
         progressWindow_->heatMap->setClefs(staff);
+        progressWindow_->setNoteNaming(settings_->noteNaming);
     }
     showProgressScope();
     progressWindow_->show();
@@ -596,6 +600,13 @@ void MainWindow::practiceChanged(const app::PracticeChoice& choice)
     // An open Progress window follows the choice, leaving the focus here.
     if (progressWindow_ != nullptr && progressWindow_->isVisible())
         showProgressScope();
+}
+
+void MainWindow::namingChanged(const app::NoteNaming& naming)
+{
+    settings_->rememberNoteNaming(naming);
+    if (progressWindow_ != nullptr)
+        progressWindow_->setNoteNaming(naming);
 }
 
 void MainWindow::practiseForThisStart(const app::PracticeChoice& choice)

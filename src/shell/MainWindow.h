@@ -224,6 +224,9 @@ private:
     void practiceChanged(const app::PracticeChoice& choice);
     // The window as the chosen practice wants it between runs.
     void showPractice();
+    // The player chose another way of naming notes: remembered, and every
+    // name shown follows it.
+    void namingChanged(const app::NoteNaming& naming);
 
     // The mouse on the piano picture, in its logical pixels.
     void pianoPressed(int x, int y);

@@ -147,7 +147,8 @@ shell--MainWindow > QLabel, shell--InfoWindow > QLabel, shell--StatisticsWindow 
 }
 QFrame#buttonBar QLabel, QFrame#countPanel QLabel, QFrame#scorePanel QLabel,
 QFrame#timePanel QLabel, QFrame#tipPanel QLabel, QFrame#practicePanel QLabel,
-QFrame#midiPanel QLabel, QFrame#soundPanel QLabel, QFrame#soundPanel QCheckBox {
+QFrame#practicePanel QCheckBox, QFrame#midiPanel QLabel, QFrame#soundPanel QLabel,
+QFrame#soundPanel QCheckBox {
     color: {panelText};
 }
 QPushButton {
