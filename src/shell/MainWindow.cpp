@@ -10,6 +10,7 @@
 #include "shell/InfoWindow.h"
 #include "shell/MidiMonitor.h"
 #include "shell/MidiPanel.h"
+#include "shell/NameButtons.h"
 #include "shell/PracticePanel.h"
 #include "shell/PracticeTexts.h"
 #include "shell/PreparingCaption.h"
@@ -142,6 +143,11 @@ void MainWindow::buildControls()
 
     c.practicePanel = new PracticePanel(this);
     c.practicePanel->move(330, 84);
+    // Below the Range and Length rows, above the note names' row: the part
+    // of the panel the note exercises leave empty.
+    c.nameButtons = new NameButtons(this);
+    c.nameButtons->move(338, 216);
+    c.nameButtons->setEnabled(false);
     c.startReasonLabel = makeLabel(this, QString(), 1, 556, 156, 62, uiFont(9));
     c.startReasonLabel->setObjectName(QStringLiteral("startReasonLabel"));
     c.startReasonLabel->setWordWrap(true);
@@ -193,6 +199,8 @@ void MainWindow::connectControls()
             [this](const app::PracticeChoice& choice) { practiceChanged(choice); });
     connect(c.practicePanel, &PracticePanel::namingChanged, this,
             [this](const app::NoteNaming& naming) { namingChanged(naming); });
+    connect(c.nameButtons, &NameButtons::named, this,
+            [this](const music::NamedNote& note) { nameAnswered(note); });
     connect(c.midiPanel, &MidiPanel::chosen, this,
             [this](const app::MidiChoice& choice) { midiRow_->chosen(choice); });
     connect(c.midiPanel, &MidiPanel::monitorAsked, this, [this] { midiRow_->showMonitor(); });
@@ -217,6 +225,7 @@ void MainWindow::applySettings()
     controls_.sizeChoice->setCurrentIndex(controls_.sizeChoice->findData(settings_->sizePercent));
     controls_.practicePanel->setChoice(settings_->practice);
     controls_.practicePanel->setNoteNaming(settings_->noteNaming);
+    controls_.nameButtons->setStyle(settings_->noteNaming.style);
     skinManager_->setSkinName(skinManager_->nameOf(settings_->skinIndex));
     skinManager_->setActive(true);
 }
@@ -516,12 +525,14 @@ void MainWindow::startOrPause()
         c.startButton->setText(tr("Paused"));
         runTimer_.setEnabled(false);
         run.pause();
+        followRunForNames();
         return;
     }
     if (run.paused()) {
         runTimer_.setEnabled(true);
         c.startButton->setText(tr("Playing"));
         run.resume();
+        followRunForNames();
         return;
     }
 
@@ -543,6 +554,7 @@ void MainWindow::startOrPause()
     run.start(services_.clock.now());
     runTimer_.setEnabled(true);
     c.timeLabel->setText(tr("%1 sec.").arg(0));
+    followRunForNames();
 }
 
 void MainWindow::resetRun()
@@ -556,6 +568,7 @@ void MainWindow::resetRun()
     controls_.startButton->setText(tr("Start"));
     enableIdleControls(true);
     controls_.resetButton->setEnabled(false);
+    followRunForNames();
     showPractice();
 }
 
@@ -566,6 +579,7 @@ void MainWindow::endRun()
     clearPiano();
     controls_.startButton->setText(tr("Start"));
     enableIdleControls(true);
+    followRunForNames();
 }
 
 void MainWindow::tick()
@@ -605,6 +619,7 @@ void MainWindow::practiceChanged(const app::PracticeChoice& choice)
 void MainWindow::namingChanged(const app::NoteNaming& naming)
 {
     settings_->rememberNoteNaming(naming);
+    controls_.nameButtons->setStyle(naming.style);
     if (progressWindow_ != nullptr)
         progressWindow_->setNoteNaming(naming);
 }
@@ -624,6 +639,7 @@ void MainWindow::showPractice()
     const QuestionText texts = questionTextOf(practice.kind);
     c.questionLabel->setText(texts.question);
     c.explanationLabel->setText(texts.explanation);
+    c.nameButtons->setVisible(asksSingleNotes(practice));
     const app::MissingChoice missing = practice.missingChoice();
     c.startReasonLabel->setText(missingChoiceText(missing));
     if (!objectsCreated_)
@@ -705,6 +721,21 @@ bool MainWindow::takesKey(int qtKey) const
     // (the staff, the size). Between runs they play nothing.
     return qtKey == Qt::Key_Space || qtKey == Qt::Key_Escape ||
            (computerKeyPitch(qtKey) >= 0 && objectsCreated_);
+}
+
+void MainWindow::nameAnswered(const music::NamedNote& note)
+{
+    if (objectsCreated_)
+        objects_.run->answerByName(note);
+}
+
+void MainWindow::followRunForNames()
+{
+    NameButtons& names = *controls_.nameButtons;
+    const bool answering = objectsCreated_ && objects_.run->running() && !objects_.run->paused();
+    if (names.isEnabled() != answering)
+        names.clearSign();
+    names.setEnabled(answering);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

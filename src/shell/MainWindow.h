@@ -45,6 +45,7 @@ namespace shell {
 
 class ImageView;
 class InfoWindow;
+class NameButtons;
 class MidiMonitor;
 class MidiPanel;
 class PracticePanel;
@@ -113,6 +114,9 @@ struct MainWindowControls {
     QLabel* questionLabel = nullptr;
     QLabel* explanationLabel = nullptr;
     PracticePanel* practicePanel = nullptr;
+    // The note exercises' name buttons, over the foot of the practice
+    // panel, which those exercises leave empty; hidden for the others.
+    NameButtons* nameButtons = nullptr;
     // Why Start is disabled, beside it.
     QLabel* startReasonLabel = nullptr;
     MidiPanel* midiPanel = nullptr;
@@ -240,6 +244,10 @@ private:
     // Space, Escape and the piano keys: the window's keys, whichever of its
     // controls has the focus (a field for typed text aside).
     bool takesKey(int qtKey) const;
+    // A note named by a name button answers the question.
+    void nameAnswered(const music::NamedNote& note);
+    // The name buttons answer while the run takes answers.
+    void followRunForNames();
 
     // Offers the sizes whose window fits the screen (and the one in use).
     void offerSizes();
