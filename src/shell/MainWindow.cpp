@@ -689,39 +689,65 @@ void MainWindow::placeOnScreen()
         move(placed);
 }
 
-bool MainWindow::computerKeyDown(int qtKey)
+bool MainWindow::computerKeyDown(const KeyStroke& key)
 {
-    if (qtKey == Qt::Key_Space) {
+    if (key.qtKey == Qt::Key_Space) {
         if (controls_.startButton->isEnabled())
             startOrPause();
         return true;
     }
-    if (qtKey == Qt::Key_Escape) {
+    if (key.qtKey == Qt::Key_Escape) {
         if (controls_.resetButton->isEnabled())
             resetRun();
         return true;
     }
-    if (!takesKey(qtKey))
+    if (!takesKey(key))
         return false;
-    pressPianoLetter(qtKey, *objects_.run);
+    if (!namesNotes()) {
+        pressPianoLetter(key, *objects_.run);
+        return true;
+    }
+    // The note exercises: a sign key chooses the sign of the next letter
+    // (shown on its button), a letter names the note. The piano rows play
+    // nothing here.
+    NameButtons& names = *controls_.nameButtons;
+    if (!names.isEnabled())
+        return true; // between runs and in a pause
+    if (const NameSign sign = signKeyOf(key.qtKey); sign != NameSign::None) {
+        names.toggleSign(sign);
+        return true;
+    }
+    if (const auto named = namedByKey(key, names.sign(), names.style())) {
+        names.clearSign();
+        nameAnswered(*named);
+    }
     return true;
 }
 
-bool MainWindow::computerKeyUp(int qtKey)
+bool MainWindow::computerKeyUp(const KeyStroke& key)
 {
-    if (releasePianoLetter(qtKey, objectsCreated_ ? objects_.run.get() : nullptr))
+    if (releasePianoLetter(key, objectsCreated_ ? objects_.run.get() : nullptr))
         return true;
-    return takesKey(qtKey);
+    return takesKey(key);
 }
 
-bool MainWindow::takesKey(int qtKey) const
+bool MainWindow::takesKey(const KeyStroke& key) const
 {
     // The piano keys are the run's whether a run goes on or not: a letter
     // meant for the piano must never choose something in a focused list
-    // (the staff, the size). Between runs they play nothing.
-    return qtKey == Qt::Key_Space || qtKey == Qt::Key_Escape ||
-           (computerKeyPitch(qtKey) >= 0 && objectsCreated_);
+    // (the staff, the size). Between runs they play nothing. In the note
+    // exercises so are the letters and the sign keys.
+    if (key.qtKey == Qt::Key_Space || key.qtKey == Qt::Key_Escape)
+        return true;
+    if (!objectsCreated_)
+        return false;
+    if (computerKeyPitch(key) >= 0)
+        return true;
+    return namesNotes() && (signKeyOf(key.qtKey) != NameSign::None ||
+                            namedByKey(key, NameSign::None, controls_.nameButtons->style()));
 }
+
+bool MainWindow::namesNotes() const { return asksSingleNotes(settings_->practice); }
 
 void MainWindow::nameAnswered(const music::NamedNote& note)
 {
@@ -762,9 +788,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     // A field that takes typed text keeps its letters.
     if (widget->testAttribute(Qt::WA_InputMethodEnabled))
         return false;
+    const KeyStroke stroke = keyStrokeOf(*key);
     if (key->isAutoRepeat())
-        return takesKey(key->key());
-    return type == QEvent::KeyPress ? computerKeyDown(key->key()) : computerKeyUp(key->key());
+        return takesKey(stroke);
+    return type == QEvent::KeyPress ? computerKeyDown(stroke) : computerKeyUp(stroke);
 }
 
 void MainWindow::pianoPressed(int x, int y)

@@ -237,14 +237,19 @@ private:
     void pianoReleased(int x, int y);
 
     // The computer keyboard: a key of the two piano rows going down or up
-    // (auto-repeat already left out). Space starts, pauses and resumes;
-    // Escape resets. False for a key the window does not use.
-    bool computerKeyDown(int qtKey);
-    bool computerKeyUp(int qtKey);
-    // Space, Escape and the piano keys: the window's keys, whichever of its
-    // controls has the focus (a field for typed text aside).
-    bool takesKey(int qtKey) const;
-    // A note named by a name button answers the question.
+    // (auto-repeat already left out), or in the note exercises a letter
+    // naming the note and the sign keys before it. Space starts, pauses and
+    // resumes; Escape resets. False for a key the window does not use.
+    bool computerKeyDown(const KeyStroke& key);
+    bool computerKeyUp(const KeyStroke& key);
+    // Space, Escape, the piano keys and in the note exercises the letters
+    // and sign keys: the window's keys, whichever of its controls has the
+    // focus (a field for typed text aside).
+    bool takesKey(const KeyStroke& key) const;
+    // The chosen exercise asks single notes only, which the letters and the
+    // name buttons name (the piano rows play the others).
+    bool namesNotes() const;
+    // A note named by a name button or a letter key answers the question.
     void nameAnswered(const music::NamedNote& note);
     // The name buttons answer while the run takes answers.
     void followRunForNames();
