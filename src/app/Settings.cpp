@@ -34,6 +34,7 @@ Settings::Settings(const std::filesystem::path& workFolder, int sizeForThisStart
     practice = readPracticeChoice(*file_);
     midiChoice = readMidiChoice(*file_);
     sound = readSoundChoice(*file_);
+    noteNaming = readNoteNaming(*file_);
     sizePercent = sizeForThisStart > 0
                       ? sizeForThisStart
                       : sizePercentFrom(file_->ReadString(SettingsSection, SizeKey, "100"));
@@ -80,6 +81,17 @@ void Settings::rememberSound(const SoundChoice& choice)
         file_->UpdateFile();
     } catch (const std::exception&) {
         // Heard this way for this session all the same.
+    }
+}
+
+void Settings::rememberNoteNaming(const NoteNaming& naming)
+{
+    noteNaming = naming;
+    try {
+        writeNoteNaming(*file_, naming);
+        file_->UpdateFile();
+    } catch (const std::exception&) {
+        // Named this way for this session all the same.
     }
 }
 

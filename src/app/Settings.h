@@ -2,9 +2,10 @@
 
 // What the program remembers between starts, in vorlanta.ini in the working
 // folder: the skin, the window's size, the practice chosen, the MIDI
-// keyboard and the sound, all in one section.
+// keyboard, the sound and how notes are named, all in one section.
 
 #include "app/MidiPorts.h"
+#include "app/NoteNaming.h"
 #include "app/PracticeChoice.h"
 #include "app/SoundChoice.h"
 #include "platform/IniFile.h"
@@ -49,6 +50,8 @@ public:
     MidiChoice midiChoice;
     // What sounds, and through what.
     SoundChoice sound;
+    // How notes are named to the player.
+    NoteNaming noteNaming;
     // The built-in skin in use.
     std::int32_t skinIndex = 0;
     // The size chosen for the window (one of SizeChoices); it takes effect
@@ -62,6 +65,7 @@ public:
     void rememberPractice(const PracticeChoice& choice);
     void rememberMidiChoice(const MidiChoice& choice);
     void rememberSound(const SoundChoice& choice);
+    void rememberNoteNaming(const NoteNaming& naming);
 
     // The size the file holds ("100" when it holds none); and writes one,
     // throwing what the file throws when it cannot be written.

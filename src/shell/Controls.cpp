@@ -150,9 +150,15 @@ void FitButton::paintEvent(QPaintEvent*)
 QPushButton* makeButton(QWidget* parent, const QString& caption, int left, int top, int width,
                         int height)
 {
-    auto* button = new FitButton(caption, parent);
     // Said outright: under a skin a control made later does not inherit it.
-    button->setFont(parent->font());
+    return makeButton(parent, caption, left, top, width, height, parent->font());
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& caption, int left, int top, int width,
+                        int height, const QFont& font)
+{
+    auto* button = new FitButton(caption, parent);
+    button->setFont(font);
     button->setGeometry(left, top, width, height);
     // Taller where a large desktop font needs it, so the caption is not cut
     // at the top and bottom.

@@ -65,6 +65,9 @@ protected:
 
 QPushButton* makeButton(QWidget* parent, const QString& caption, int left, int top, int width,
                         int height);
+// The same in a font of its own.
+QPushButton* makeButton(QWidget* parent, const QString& caption, int left, int top, int width,
+                        int height, const QFont& font);
 
 // Text from the top-left corner, a FitLabel. A label may be wider than
 // designed, so that the texts the program puts in later fit; it is made at

@@ -26,13 +26,25 @@ constexpr const char* UsageText =
                                            " o Mouse: click its key on the piano picture.\n"
                                            "   Intervals and chords: click each note's\n"
                                            "   key; a second click takes a key back\n"
-                                           " o Computer keyboard, from middle C:\n"
-                                           "   Z S X D C V G B H N J M, and\n"
+                                           " o Computer keyboard, but for single notes:\n"
+                                           "   Z S X D C V G B H N J M from middle C,\n"
                                            "   Q 2 W 3 E R 5 T 6 Y 7 U I the octave above;\n"
                                            "   hold a chord's keys together\n"
                                            " o MIDI keyboard: play the notes as written;\n"
                                            "   legato is fine. A key shown in amber is\n"
                                            "   taken for stuck: play on, it is let go");
+
+// Naming a single note: the notes in C or in a key, the weak spots, the
+// scales on one staff.
+constexpr const char* NamesText = QT_TRANSLATE_NOOP(
+    "shell::InfoWindow", " NAMING a single note\n"
+                         " o Click its name under the practice choices;\n"
+                         "   \u266F, \u266D or \u266E first for a sign\n"
+                         " o Or type its letter, A to G (German: H,\n"
+                         "   and B for B\u266D); Shift for \u266F, Ctrl for \u266D,\n"
+                         "   or # - N just before it\n"
+                         " o A letter alone is the note as the key\n"
+                         "   signature alters it: F in D major is F\u266F");
 
 // Six lines: a blank one, name and version, the project and its years, two
 // lines about the web site and the site's address.
@@ -64,6 +76,8 @@ InfoWindow::InfoWindow(MainWindow& main, platform::Clock& clock)
     aboutBox_ = makeTextBox(this, "aboutBox", 343, 17, 315, 105, bodyFont());
     aboutBox_->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
     aboutBox_->setPlainText(aboutText());
+    namesBox_ = makeTextBox(this, "namesBox", 343, 132, 315, 140, bodyFont());
+    namesBox_->setPlainText(tr(NamesText));
 }
 
 void InfoWindow::aboutToShow()

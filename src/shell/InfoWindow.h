@@ -29,6 +29,8 @@ public:
     QPlainTextEdit* usageBox() const { return usageBox_; }
     // The program's name and version, its years and web site.
     QPlainTextEdit* aboutBox() const { return aboutBox_; }
+    // How to name a single note, with the buttons or the letter keys.
+    QPlainTextEdit* namesBox() const { return namesBox_; }
 
 protected:
     // Fills the placeholders of the about text; a second showing finds
@@ -38,6 +40,7 @@ protected:
 private:
     QPlainTextEdit* usageBox_ = nullptr;
     QPlainTextEdit* aboutBox_ = nullptr;
+    QPlainTextEdit* namesBox_ = nullptr;
     platform::Clock& clock_;
 };
 

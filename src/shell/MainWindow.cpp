@@ -10,6 +10,7 @@
 #include "shell/InfoWindow.h"
 #include "shell/MidiMonitor.h"
 #include "shell/MidiPanel.h"
+#include "shell/NameButtons.h"
 #include "shell/PracticePanel.h"
 #include "shell/PracticeTexts.h"
 #include "shell/PreparingCaption.h"
@@ -142,6 +143,13 @@ void MainWindow::buildControls()
 
     c.practicePanel = new PracticePanel(this);
     c.practicePanel->move(330, 84);
+    // Below the Range and Length rows, above the note names' row: the part
+    // of the panel the note exercises leave empty.
+    c.nameButtons = new NameButtons(this);
+    // Under the practice panel's last row of the note exercises (Outside
+    // key), over the foot the interval and chord lists fill otherwise.
+    c.nameButtons->move(338, 246);
+    c.nameButtons->setEnabled(false);
     c.startReasonLabel = makeLabel(this, QString(), 1, 556, 156, 62, uiFont(9));
     c.startReasonLabel->setObjectName(QStringLiteral("startReasonLabel"));
     c.startReasonLabel->setWordWrap(true);
@@ -191,6 +199,10 @@ void MainWindow::connectControls()
     connect(c.startButton, &QPushButton::clicked, this, [this] { startOrPause(); });
     connect(c.practicePanel, &PracticePanel::changed, this,
             [this](const app::PracticeChoice& choice) { practiceChanged(choice); });
+    connect(c.practicePanel, &PracticePanel::namingChanged, this,
+            [this](const app::NoteNaming& naming) { namingChanged(naming); });
+    connect(c.nameButtons, &NameButtons::named, this,
+            [this](const music::NamedNote& note) { nameAnswered(note); });
     connect(c.midiPanel, &MidiPanel::chosen, this,
             [this](const app::MidiChoice& choice) { midiRow_->chosen(choice); });
     connect(c.midiPanel, &MidiPanel::monitorAsked, this, [this] { midiRow_->showMonitor(); });
@@ -214,6 +226,8 @@ void MainWindow::applySettings()
                                            services_.notifyTargets);
     controls_.sizeChoice->setCurrentIndex(controls_.sizeChoice->findData(settings_->sizePercent));
     controls_.practicePanel->setChoice(settings_->practice);
+    controls_.practicePanel->setNoteNaming(settings_->noteNaming);
+    controls_.nameButtons->setStyle(settings_->noteNaming.style);
     skinManager_->setSkinName(skinManager_->nameOf(settings_->skinIndex));
     skinManager_->setActive(true);
 }
@@ -384,6 +398,7 @@ void MainWindow::showProgress()
         QImage staff = toQImage(staffImage_.bitmap());
         staff.setDevicePixelRatio(staffImage_.density());
         progressWindow_->heatMap->setClefs(staff);
+        progressWindow_->setNoteNaming(settings_->noteNaming);
     }
     showProgressScope();
     progressWindow_->show();
@@ -512,12 +527,14 @@ void MainWindow::startOrPause()
         c.startButton->setText(tr("Paused"));
         runTimer_.setEnabled(false);
         run.pause();
+        followRunForNames();
         return;
     }
     if (run.paused()) {
         runTimer_.setEnabled(true);
         c.startButton->setText(tr("Playing"));
         run.resume();
+        followRunForNames();
         return;
     }
 
@@ -539,6 +556,7 @@ void MainWindow::startOrPause()
     run.start(services_.clock.now());
     runTimer_.setEnabled(true);
     c.timeLabel->setText(tr("%1 sec.").arg(0));
+    followRunForNames();
 }
 
 void MainWindow::resetRun()
@@ -552,6 +570,7 @@ void MainWindow::resetRun()
     controls_.startButton->setText(tr("Start"));
     enableIdleControls(true);
     controls_.resetButton->setEnabled(false);
+    followRunForNames();
     showPractice();
 }
 
@@ -562,6 +581,7 @@ void MainWindow::endRun()
     clearPiano();
     controls_.startButton->setText(tr("Start"));
     enableIdleControls(true);
+    followRunForNames();
 }
 
 void MainWindow::tick()
@@ -598,6 +618,14 @@ void MainWindow::practiceChanged(const app::PracticeChoice& choice)
         showProgressScope();
 }
 
+void MainWindow::namingChanged(const app::NoteNaming& naming)
+{
+    settings_->rememberNoteNaming(naming);
+    controls_.nameButtons->setStyle(naming.style);
+    if (progressWindow_ != nullptr)
+        progressWindow_->setNoteNaming(naming);
+}
+
 void MainWindow::practiseForThisStart(const app::PracticeChoice& choice)
 {
     settings_->practice = choice;
@@ -613,6 +641,7 @@ void MainWindow::showPractice()
     const QuestionText texts = questionTextOf(practice.kind);
     c.questionLabel->setText(texts.question);
     c.explanationLabel->setText(texts.explanation);
+    c.nameButtons->setVisible(asksSingleNotes(practice));
     const app::MissingChoice missing = practice.missingChoice();
     c.startReasonLabel->setText(missingChoiceText(missing));
     if (!objectsCreated_)
@@ -675,38 +704,79 @@ void MainWindow::placeOnScreen()
         move(placed);
 }
 
-bool MainWindow::computerKeyDown(int qtKey)
+bool MainWindow::computerKeyDown(const KeyStroke& key)
 {
-    if (qtKey == Qt::Key_Space) {
+    if (key.qtKey == Qt::Key_Space) {
         if (controls_.startButton->isEnabled())
             startOrPause();
         return true;
     }
-    if (qtKey == Qt::Key_Escape) {
+    if (key.qtKey == Qt::Key_Escape) {
         if (controls_.resetButton->isEnabled())
             resetRun();
         return true;
     }
-    if (!takesKey(qtKey))
+    if (!takesKey(key))
         return false;
-    pressPianoLetter(qtKey, *objects_.run);
+    if (!namesNotes()) {
+        pressPianoLetter(key, *objects_.run);
+        return true;
+    }
+    // The note exercises: a sign key chooses the sign of the next letter
+    // (shown on its button), a letter names the note. The piano rows play
+    // nothing here.
+    NameButtons& names = *controls_.nameButtons;
+    if (!names.isEnabled())
+        return true; // between runs and in a pause
+    if (const NameSign sign = signKeyOf(key.qtKey); sign != NameSign::None) {
+        names.toggleSign(sign);
+        return true;
+    }
+    if (const auto named = namedByKey(key, names.sign(), names.style())) {
+        names.clearSign();
+        nameAnswered(*named);
+    }
     return true;
 }
 
-bool MainWindow::computerKeyUp(int qtKey)
+bool MainWindow::computerKeyUp(const KeyStroke& key)
 {
-    if (releasePianoLetter(qtKey, objectsCreated_ ? objects_.run.get() : nullptr))
+    if (releasePianoLetter(key, objectsCreated_ ? objects_.run.get() : nullptr))
         return true;
-    return takesKey(qtKey);
+    return takesKey(key);
 }
 
-bool MainWindow::takesKey(int qtKey) const
+bool MainWindow::takesKey(const KeyStroke& key) const
 {
     // The piano keys are the run's whether a run goes on or not: a letter
     // meant for the piano must never choose something in a focused list
-    // (the staff, the size). Between runs they play nothing.
-    return qtKey == Qt::Key_Space || qtKey == Qt::Key_Escape ||
-           (computerKeyPitch(qtKey) >= 0 && objectsCreated_);
+    // (the staff, the size). Between runs they play nothing. In the note
+    // exercises so are the letters and the sign keys.
+    if (key.qtKey == Qt::Key_Space || key.qtKey == Qt::Key_Escape)
+        return true;
+    if (!objectsCreated_)
+        return false;
+    if (computerKeyPitch(key) >= 0)
+        return true;
+    return namesNotes() && (signKeyOf(key.qtKey) != NameSign::None ||
+                            namedByKey(key, NameSign::None, controls_.nameButtons->style()));
+}
+
+bool MainWindow::namesNotes() const { return asksSingleNotes(settings_->practice); }
+
+void MainWindow::nameAnswered(const music::NamedNote& note)
+{
+    if (objectsCreated_)
+        objects_.run->answerByName(note);
+}
+
+void MainWindow::followRunForNames()
+{
+    NameButtons& names = *controls_.nameButtons;
+    const bool answering = objectsCreated_ && objects_.run->running() && !objects_.run->paused();
+    if (names.isEnabled() != answering)
+        names.clearSign();
+    names.setEnabled(answering);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -733,9 +803,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     // A field that takes typed text keeps its letters.
     if (widget->testAttribute(Qt::WA_InputMethodEnabled))
         return false;
+    const KeyStroke stroke = keyStrokeOf(*key);
     if (key->isAutoRepeat())
-        return takesKey(key->key());
-    return type == QEvent::KeyPress ? computerKeyDown(key->key()) : computerKeyUp(key->key());
+        return takesKey(stroke);
+    return type == QEvent::KeyPress ? computerKeyDown(stroke) : computerKeyUp(stroke);
 }
 
 void MainWindow::pianoPressed(int x, int y)

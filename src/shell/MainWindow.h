@@ -45,6 +45,7 @@ namespace shell {
 
 class ImageView;
 class InfoWindow;
+class NameButtons;
 class MidiMonitor;
 class MidiPanel;
 class PracticePanel;
@@ -113,6 +114,9 @@ struct MainWindowControls {
     QLabel* questionLabel = nullptr;
     QLabel* explanationLabel = nullptr;
     PracticePanel* practicePanel = nullptr;
+    // The note exercises' name buttons, over the foot of the practice
+    // panel, which those exercises leave empty; hidden for the others.
+    NameButtons* nameButtons = nullptr;
     // Why Start is disabled, beside it.
     QLabel* startReasonLabel = nullptr;
     MidiPanel* midiPanel = nullptr;
@@ -227,19 +231,31 @@ private:
     // Whether the staff can show the chosen clef (an older sprite pack has
     // no single clefs).
     bool clefDrawable() const;
+    // The player chose another way of naming notes: remembered, and every
+    // name shown follows it.
+    void namingChanged(const app::NoteNaming& naming);
 
     // The mouse on the piano picture, in its logical pixels.
     void pianoPressed(int x, int y);
     void pianoReleased(int x, int y);
 
     // The computer keyboard: a key of the two piano rows going down or up
-    // (auto-repeat already left out). Space starts, pauses and resumes;
-    // Escape resets. False for a key the window does not use.
-    bool computerKeyDown(int qtKey);
-    bool computerKeyUp(int qtKey);
-    // Space, Escape and the piano keys: the window's keys, whichever of its
-    // controls has the focus (a field for typed text aside).
-    bool takesKey(int qtKey) const;
+    // (auto-repeat already left out), or in the note exercises a letter
+    // naming the note and the sign keys before it. Space starts, pauses and
+    // resumes; Escape resets. False for a key the window does not use.
+    bool computerKeyDown(const KeyStroke& key);
+    bool computerKeyUp(const KeyStroke& key);
+    // Space, Escape, the piano keys and in the note exercises the letters
+    // and sign keys: the window's keys, whichever of its controls has the
+    // focus (a field for typed text aside).
+    bool takesKey(const KeyStroke& key) const;
+    // The chosen exercise asks single notes only, which the letters and the
+    // name buttons name (the piano rows play the others).
+    bool namesNotes() const;
+    // A note named by a name button or a letter key answers the question.
+    void nameAnswered(const music::NamedNote& note);
+    // The name buttons answer while the run takes answers.
+    void followRunForNames();
 
     // Offers the sizes whose window fits the screen (and the one in use).
     void offerSizes();

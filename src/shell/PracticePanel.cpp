@@ -4,8 +4,10 @@
 #include "notation/IntervalItem.h"
 #include "notation/Staff.h"
 #include "shell/Controls.h"
+#include "shell/NoteNameTexts.h"
 #include "shell/PracticeTexts.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -20,7 +22,9 @@ constexpr int Height = 296;
 constexpr int Margin = 8;
 constexpr int FieldLeft = 78;
 constexpr int ListTop = 122;
-constexpr int ListHeight = Height - ListTop - Margin;
+// The note names' row at the foot of the panel, under the lists.
+constexpr int NamingTop = Height - Margin - 24;
+constexpr int ListHeight = NamingTop - 6 - ListTop;
 
 QString text(std::string_view s)
 {
@@ -128,6 +132,32 @@ void PracticePanel::build()
     outside->setToolTip(tr("Notes with a sharp, flat or natural the key signature does not give: "
                            "none, about one in seven, or one in three"));
 
+    // A row of its own at the foot, narrower in its title than the rows
+    // above so that the octave box has room beside the style.
+    constexpr int NamesLeft = 58;
+    constexpr int NamesWidth = 160;
+    noteNamesTitle =
+        makeLabel(this, tr("Names"), Margin, NamingTop + 4, NamesLeft - Margin - 2, 16, font);
+    noteNames = makeCombo(this, "noteNames", NamingTop);
+    noteNames->setGeometry(NamesLeft, NamingTop, NamesWidth, 24);
+    for (const music::NamingStyle style : music::NamingStyles)
+        noteNames->addItem(namingStyleText(style));
+    noteNames->setToolTip(tr("How notes are named: on the name buttons, in the statistics and in "
+                             "the progress"));
+    octaveNumbers = new QCheckBox(tr("Octave numbers"), this);
+    octaveNumbers->setObjectName(QStringLiteral("octaveNumbers"));
+    octaveNumbers->setFont(font);
+    constexpr int OctavesLeft = NamesLeft + NamesWidth + 8;
+    octaveNumbers->setGeometry(OctavesLeft, NamingTop + 2, Width - Margin - OctavesLeft, 20);
+    octaveNumbers->setToolTip(tr("Names with their octave, middle C being C4"));
+    noteNamesTitle->setBuddy(noteNames);
+    const auto onNaming = [this] {
+        if (!showing_)
+            takeNaming();
+    };
+    connect(noteNames, &QComboBox::currentIndexChanged, this, onNaming);
+    connect(octaveNumbers, &QCheckBox::toggled, this, onNaming);
+
     const auto onChange = [this] {
         if (!showing_)
             take();
@@ -214,6 +244,26 @@ void PracticePanel::setChoice(const app::PracticeChoice& choice)
 {
     choice_ = choice;
     showChoice();
+}
+
+void PracticePanel::setNoteNaming(const app::NoteNaming& naming)
+{
+    naming_ = naming;
+    showing_ = true;
+    noteNames->setCurrentIndex(static_cast<int>(naming.style));
+    octaveNumbers->setChecked(naming.octaveNumbers);
+    showing_ = false;
+}
+
+void PracticePanel::takeNaming()
+{
+    app::NoteNaming n;
+    n.style = static_cast<music::NamingStyle>(noteNames->currentIndex());
+    n.octaveNumbers = octaveNumbers->isChecked();
+    if (n == naming_)
+        return;
+    naming_ = n;
+    emit namingChanged(naming_);
 }
 
 void PracticePanel::take()

@@ -3,13 +3,15 @@
 // The practice panel right of the staff: what the next run asks. The
 // exercise, the key, the staff, and the exercise's own choices (which
 // intervals, which chords, which progression, how many octaves, how far
-// the notes go). Used
+// the notes go); and, at its foot, how notes are named to the player. Used
 // between runs; the main window disables it while a run goes on.
 
+#include "app/NoteNaming.h"
 #include "app/PracticeChoice.h"
 
 #include <QFrame>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -26,6 +28,9 @@ public:
     // Shows `choice` without telling anyone.
     void setChoice(const app::PracticeChoice& choice);
     const app::PracticeChoice& choice() const { return choice_; }
+    // Shows `naming` without telling anyone.
+    void setNoteNaming(const app::NoteNaming& naming);
+    const app::NoteNaming& noteNaming() const { return naming_; }
 
     QComboBox* exercise = nullptr;
     QComboBox* key = nullptr;
@@ -48,10 +53,16 @@ public:
     QComboBox* range = nullptr;
     QLabel* outsideTitle = nullptr;
     QComboBox* outside = nullptr; // notes outside the key: none, some, many
+    // How the window names notes: the style, and whether with the octave.
+    QLabel* noteNamesTitle = nullptr;
+    QComboBox* noteNames = nullptr;
+    QCheckBox* octaveNumbers = nullptr;
 
 signals:
     // The player changed something.
     void changed(const app::PracticeChoice& choice);
+    // The player chose another way of naming notes.
+    void namingChanged(const app::NoteNaming& naming);
 
 private:
     void build();
@@ -63,8 +74,10 @@ private:
     // Takes what the controls show into choice_ and tells the window.
     void take();
     void tickAll(QListWidget* list, bool ticked);
+    void takeNaming();
 
     app::PracticeChoice choice_;
+    app::NoteNaming naming_;
     bool showing_ = false; // the program, not the player, is setting controls
 };
 

@@ -1,5 +1,6 @@
 #include "shell/ProgressWindow.h"
 
+#include "shell/NoteNameTexts.h"
 #include "shell/PracticeTexts.h"
 
 #include "app/PracticeChoice.h"
@@ -163,18 +164,8 @@ SpelledPitch spellPitch(std::int32_t key, int pitch)
                        : sharps                                                      ? 1
                                                                                      : -1;
     }
-    constexpr std::array<int, 8> NaturalPitchClass{0, 0, 2, 4, 5, 7, 9, 11};
-    constexpr std::string_view Letters = " CDEFGAB";
-    int alteration = pc - NaturalPitchClass[static_cast<std::size_t>(letter)];
-    if (alteration > 6)
-        alteration -= 12;
-    if (alteration < -6)
-        alteration += 12;
-    spelled.name = QString(QChar(Letters[static_cast<std::size_t>(letter)])) +
-                   (alteration > 0   ? "#"
-                    : alteration < 0 ? "b"
-                                     : "") +
-                   QString::number(octave);
+    spelled.written = music::spellInKey(static_cast<int>(s), pitch);
+    spelled.name = QString::fromStdString(music::spelledName(spelled.written));
     return spelled;
 }
 
@@ -298,7 +289,7 @@ QString NoteHeatMap::toolTipAt(QPoint at) const
     const std::optional<int> pitch = pitchAt(at);
     if (!pitch)
         return {};
-    return figuresText(spellPitch(key_, *pitch).name, figuresOf(*pitch));
+    return figuresText(noteNameText(spellPitch(key_, *pitch).written, naming_), figuresOf(*pitch));
 }
 
 bool NoteHeatMap::event(QEvent* event)
@@ -699,6 +690,11 @@ void ProgressWindow::showScope(const std::string& exercise, std::int32_t key,
 {
     scope_ = {exercise, key, staff};
     refresh();
+}
+
+void ProgressWindow::setNoteNaming(const app::NoteNaming& naming)
+{
+    heatMap->setNoteNaming(naming);
 }
 
 void ProgressWindow::refresh()

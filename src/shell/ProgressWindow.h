@@ -6,7 +6,9 @@
 // keyboard, a table of interval or chord kinds, and the export of the
 // history as CSV. Not modal; it reads the history and never writes it.
 
+#include "app/NoteNaming.h"
 #include "history/Progress.h"
+#include "music/Pitch.h"
 #include "platform/MessageBoxes.h"
 
 #include <QColor>
@@ -58,7 +60,8 @@ double chartPadDays(std::int64_t firstDay, std::int64_t lastDay);
 QColor heatColour(const history::Figures& figures);
 inline const QColor NeverAskedColour{216, 216, 216};
 
-// "E4: 12 of 15 right (80 %), median 1.4 s"; "E4: never asked".
+// "E4: 12 of 15 right (80 %), median 1.4 s"; "E4: never asked", for the
+// note's name as the player reads names.
 QString figuresText(const QString& name, const history::Figures& figures);
 
 // How the trainer writes a pitch in the key of signature index `key`.
@@ -66,6 +69,7 @@ struct SpelledPitch {
     int step = 0; // diatonic steps above C0 of the written letter: 7 * octave + letter - 1
     int sign = 0; // the accidental written: 0 none, 1 sharp, -1 flat, 2 natural
     QString name; // "F#4", "Bb3", "Cb5"
+    music::SpelledPitch written; // letter, alteration and octave, for naming it
 };
 SpelledPitch spellPitch(std::int32_t key, int pitch);
 
@@ -84,6 +88,8 @@ public:
     // Takes the clefs from the trainer's staff picture (the pack's whole
     // staff, 313 x 300); without it the staves are named in words.
     void setClefs(const QImage& staffPicture);
+    // How the hover texts name the notes.
+    void setNoteNaming(const app::NoteNaming& naming) { naming_ = naming; }
 
     // Where a shown pitch's head and key are drawn (empty when not shown);
     // a key's rectangle is the part no other key covers.
@@ -107,6 +113,7 @@ private:
     history::Figures figuresOf(int pitch) const;
 
     std::int32_t key_ = 0;
+    app::NoteNaming naming_;
     QImage trebleClef_;
     QImage bassClef_;
     std::vector<int> pitches_;
@@ -129,6 +136,8 @@ public:
     void showScope(const std::string& exercise, std::int32_t key, const std::string& staff);
     // Reads the history again for what is shown.
     void refresh();
+    // How the heat map names the notes.
+    void setNoteNaming(const app::NoteNaming& naming);
 
     // Writes the whole history, or the answers of the shown scope and range,
     // as CSV to `file`. A file that cannot be written is told once, naming

@@ -34,7 +34,7 @@ QuestionText questionTextOf(practice::ExerciseKind kind)
         return {QCoreApplication::translate("shell::QuestionTexts", "What note is this?"),
                 QCoreApplication::translate("shell::QuestionTexts",
                                             "The notes you miss or answer slowly come most "
-                                            "often. Click it on the piano.")};
+                                            "often. Click it on the piano, or name it.")};
     case ExerciseKind::MajorScales:
     case ExerciseKind::MinorScales:
         return {
@@ -42,10 +42,10 @@ QuestionText questionTextOf(practice::ExerciseKind kind)
             QCoreApplication::translate("shell::QuestionTexts",
                                         "Play the scale one note at a time, as the notes come.")};
     default:
-        return {
-            QCoreApplication::translate("shell::QuestionTexts", "What note is this?"),
-            QCoreApplication::translate("shell::QuestionTexts",
-                                        "Click its key on the piano, or play it on a keyboard.")};
+        return {QCoreApplication::translate("shell::QuestionTexts", "What note is this?"),
+                QCoreApplication::translate("shell::QuestionTexts",
+                                            "Click its key on the piano, name it, or play it on a "
+                                            "keyboard.")};
     }
 }
 

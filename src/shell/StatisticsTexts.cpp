@@ -2,6 +2,7 @@
 
 #include "music/Intervals.h"
 #include "music/Key.h"
+#include "shell/NoteNameTexts.h"
 
 #include <QCoreApplication>
 
@@ -57,11 +58,16 @@ QString tableText(const QString& heading, const Stats& stats, Name nameAndTabs)
 
 } // namespace
 
-QString noteTableText(const scores::ScoreRecord& record, std::int32_t key)
+QString noteTableText(const scores::ScoreRecord& record, std::int32_t key,
+                      const app::NoteNaming& naming)
 {
+    app::NoteNaming withoutOctave = naming;
+    withoutOctave.octaveNumbers = false;
     return tableText(translated(QT_TRANSLATE_NOOP("shell::StatisticsTexts", "NOTES")),
-                     record.noteStats,
-                     [key](int n) { return fromView(music::noteNameIn(key, n)) + Tab; });
+                     record.noteStats, [key, withoutOctave](int n) {
+                         // Pitch class n as the key writes it (G flat major's B is C flat).
+                         return noteNameText(music::spellInKey(key, 60 + n), withoutOctave) + Tab;
+                     });
 }
 
 QString intervalTableText(const scores::ScoreRecord& record)

@@ -5,6 +5,7 @@
 // the total with the best time. Lines end in CR LF, as they always have;
 // the window drops the CRs.
 
+#include "app/NoteNaming.h"
 #include "scores/ScoreStore.h"
 
 #include <QString>
@@ -13,8 +14,11 @@
 
 namespace shell {
 
-// The notes asked, named as in key `key` (0..11).
-QString noteTableText(const scores::ScoreRecord& record, std::int32_t key);
+// The notes asked, spelled as key `key` (0..11) writes them and named in
+// the naming style. The table counts a note in every octave, so its names
+// carry none.
+QString noteTableText(const scores::ScoreRecord& record, std::int32_t key,
+                      const app::NoteNaming& naming = {});
 QString intervalTableText(const scores::ScoreRecord& record);
 QString chordTableText(const scores::ScoreRecord& record);
 // The share of right answers of all runs, and the best time.

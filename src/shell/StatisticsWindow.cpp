@@ -123,7 +123,7 @@ void StatisticsWindow::fillTable()
         text = chordTableText(record);
         break;
     default:
-        text = noteTableText(record, key());
+        text = noteTableText(record, key(), main_.settings().noteNaming);
         break;
     }
     QPlainTextEdit& box = *controls_.tableBox;

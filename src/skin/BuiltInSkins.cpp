@@ -147,6 +147,7 @@ shell--MainWindow > QLabel, shell--InfoWindow > QLabel, shell--StatisticsWindow 
 }
 QFrame#buttonBar QLabel, QFrame#countPanel QLabel, QFrame#scorePanel QLabel,
 QFrame#timePanel QLabel, QFrame#tipPanel QLabel, QFrame#practicePanel QLabel,
+QFrame#practicePanel QCheckBox, QFrame#nameButtons QLabel,
 QFrame#midiPanel QLabel, QFrame#soundPanel QLabel, QFrame#soundPanel QCheckBox {
     color: {panelText};
 }
@@ -166,7 +167,7 @@ QPushButton:hover {
     background: {hoverFace};
     border-color: {hoverBorder};
 }
-QPushButton:pressed {
+QPushButton:pressed, QPushButton:checked {
     color: {pressedText};
     background: {pressedFace};
     border-color: {pressedBorder};

@@ -701,12 +701,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [](ScoreRecord& r) {
                      r.noteStats[1] = {2, 1, 3};
                  },
-                 Text::Notes, "NOTES\r\n\r\nC#\t: 66.67%\r\n"},
+                 Text::Notes, "NOTES\r\n\r\nC\u266F\t: 66.67%\r\n"},
         StatCase{"FlatKeySpellsDFlat", 3,
                  [](ScoreRecord& r) {
                      r.noteStats[1] = {1, 7, 8};
                  },
-                 Text::Notes, "NOTES\r\n\r\nDb\t: 12.50%\r\n"},
+                 Text::Notes, "NOTES\r\n\r\nD\u266D\t: 12.50%\r\n"},
         StatCase{"IntervalsByName", 0,
                  [](ScoreRecord& r) {
                      r.intervalStats[1] = {1, 0, 1};

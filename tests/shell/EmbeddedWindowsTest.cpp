@@ -66,6 +66,11 @@ TEST_F(MainWindowTest, InfoCoversTheWindowWithTheSameFilledTextEachTime)
                              "a second click takes a key back", "Z S X D C V G B H N J M",
                              "Q 2 W 3 E R 5 T 6 Y 7 U I", "MIDI keyboard"})
         EXPECT_NE(usage.find(says), std::string::npos) << says;
+    // And how to name a single note: the buttons, the letter keys and their signs.
+    const std::string names = textOf(w.infoWindow()->namesBox());
+    for (const char* says : {"Click its name", "type its letter", "German: H", "Shift for \u266F",
+                             "Ctrl for \u266D", "# - N", "as the key\n   signature alters it"})
+        EXPECT_NE(names.find(says), std::string::npos) << says;
 
     click(w.infoWindow()->closeButton());
     EXPECT_FALSE(w.infoWindow()->isVisible());

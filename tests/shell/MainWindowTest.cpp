@@ -88,7 +88,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheDesignPutsThem)
         {w.controls().explanationLabel,
          &w,
          {162, 552},
-         "Click its key on the piano, or play it on a keyboard.",
+         "Click its key on the piano, name it, or play it on a keyboard.",
          10,
          false,
          true},

@@ -3,6 +3,7 @@
 // across a restart, and messages shown as they arrive.
 
 #include "MainWindowFixture.h"
+#include "music/Key.h"
 #include "shell/MidiMonitor.h"
 #include "shell/MidiMonitorTexts.h"
 #include "shell/MidiPanel.h"
@@ -192,10 +193,14 @@ void typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QTest::keyClick(to, key, modifiers);
 }
 
-// The lower row of the computer keyboard, by pitch class.
-constexpr std::array<Qt::Key, 12> LowerRow{Qt::Key_Z, Qt::Key_S, Qt::Key_X, Qt::Key_D,
-                                           Qt::Key_C, Qt::Key_V, Qt::Key_G, Qt::Key_B,
-                                           Qt::Key_H, Qt::Key_N, Qt::Key_J, Qt::Key_M};
+// The letter key that names a note of C major (the default exercise's).
+Qt::Key letterKeyOf(int pitch)
+{
+    const music::SpelledPitch written = music::spellInKey(0, pitch);
+    EXPECT_EQ(written.alteration, 0);
+    return static_cast<Qt::Key>(Qt::Key_A +
+                                music::LetterNames[static_cast<std::size_t>(written.letter)] - 'A');
+}
 
 // The monitor is looked at while the run is played on the computer
 // keyboard: opening it leaves the keyboard with the main window, and keys
@@ -217,7 +222,7 @@ TEST_F(MainWindowTest, TheMonitorLeavesTheComputerKeyboardToTheRun)
     ASSERT_TRUE(practiceRun().running()) << "Space did not start the run";
     const int pitch = askedPitch();
     ASSERT_GE(pitch, 0);
-    typeKey(LowerRow[static_cast<std::size_t>(pitch % 12)]);
+    typeKey(letterKeyOf(pitch));
     EXPECT_EQ(practiceRun().lastAnsweredQuestion(), 1);
     EXPECT_EQ(practiceRun().verdictOf(1), practice::Verdict::Right);
 
@@ -243,7 +248,7 @@ TEST_F(MainWindowTest, TheMonitorLeavesTheComputerKeyboardToTheRun)
     EXPECT_EQ(practiceRun().verdictOf(next), practice::Verdict::None);
     const int nextPitch = askedPitch();
     ASSERT_GE(nextPitch, 0);
-    typeKey(LowerRow[static_cast<std::size_t>(nextPitch % 12)]);
+    typeKey(letterKeyOf(nextPitch));
     EXPECT_EQ(practiceRun().verdictOf(next), practice::Verdict::Right);
 }
 

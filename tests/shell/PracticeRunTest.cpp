@@ -5,6 +5,8 @@
 
 #include "MainWindowFixture.h"
 #include "music/Clef.h"
+#include "music/Key.h"
+#include "shell/NameButtons.h"
 #include "shell/PracticePanel.h"
 #include "shell/StatisticsTexts.h"
 #include "shell/StatisticsWindow.h"
@@ -16,7 +18,6 @@
 #include <QListWidget>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace shell::testing {
@@ -68,6 +69,10 @@ protected:
     }
     void answerWithTheKeyboard(bool right)
     {
+        if (asksSingleNotes(window->settings().practice)) {
+            nameWithTheKeyboard(right);
+            return;
+        }
         // The lower row from C4, the upper from C5; a third C is the upper
         // row's last key, and a class wanted three times otherwise takes
         // another of the question's classes.
@@ -88,6 +93,22 @@ protected:
             QTest::keyPress(window.get(), static_cast<Qt::Key>(k));
         for (const int k : keys)
             QTest::keyRelease(window.get(), static_cast<Qt::Key>(k));
+    }
+    // The exercises of single notes take names: the letter of the note as
+    // the run's key writes it, with Shift for a sharp and Ctrl for a flat;
+    // a wrong answer names the letter above.
+    void nameWithTheKeyboard(bool right)
+    {
+        const std::vector<int> pitches = practiceRun().askedPitches();
+        ASSERT_EQ(pitches.size(), 1u);
+        const music::SpelledPitch written = music::spellInKey(practiceRun().runKey(), pitches[0]);
+        const auto letter = static_cast<std::size_t>(
+            (static_cast<int>(written.letter) + (right ? 0 : 1)) % music::LetterCount);
+        const Qt::KeyboardModifiers sign = written.alteration > 0   ? Qt::ShiftModifier
+                                           : written.alteration < 0 ? Qt::ControlModifier
+                                                                    : Qt::NoModifier;
+        QTest::keyClick(window.get(),
+                        static_cast<Qt::Key>(Qt::Key_A + music::LetterNames[letter] - 'A'), sign);
     }
     // A key of the upper row for a class of the question, not yet pressed.
     int unusedKey(const std::vector<int>& pressed)
@@ -412,11 +433,12 @@ TEST_F(MainWindowTest, PianoKeysNeverChooseInAFocusedList)
         tick();
     const int asked = practiceRun().askedQuestion();
     ASSERT_GE(asked, 1);
+    // In notes in C major the letter names the note: B.
     QWidget* focused = QApplication::focusWidget();
     QTest::keyPress(focused != nullptr ? focused : &w, Qt::Key_B);
-    EXPECT_EQ(w.piano()->highlightCount(), 1) << "the G held shows on the piano";
+    EXPECT_EQ(w.piano()->highlightCount(), 0) << "a name plays no piano key";
     EXPECT_EQ(practiceRun().verdictOf(asked) == practice::Verdict::Right,
-              practiceRun().askedPitchClasses() == 1u << 7);
+              practiceRun().askedPitchClasses() == 1u << 11);
     EXPECT_NE(practiceRun().verdictOf(asked), practice::Verdict::None);
     QTest::keyRelease(focused != nullptr ? focused : &w, Qt::Key_B);
     EXPECT_EQ(panel.staff->currentIndex(), 0);
@@ -444,16 +466,23 @@ TEST_F(MainWindowTest, ThePromptsSpeakOfWhatTheWindowShows)
 TEST_F(MainWindowTest, AutoRepeatAndKeysHeldOnPlayNoSecondAnswer)
 {
     shell::MainWindow& w = open();
+    // The piano rows play intervals; the note exercises take names.
+    w.controls().practicePanel->exercise->setCurrentIndex(
+        static_cast<int>(practice::ExerciseKind::Intervals));
     click(w.controls().startButton);
     for (int t = 0; t < 200 && practiceRun().askedQuestion() < 1; ++t)
         tick();
     const int first = practiceRun().askedQuestion();
     ASSERT_GE(first, 1);
-    const int pc = std::countr_zero(practiceRun().askedPitchClasses());
-    const Qt::Key key = LowerRow[static_cast<std::size_t>(pc)];
+    const std::vector<int> pitches = practiceRun().askedPitches();
+    ASSERT_EQ(pitches.size(), 2u);
+    const Qt::Key key = LowerRow[static_cast<std::size_t>(pitches[0] % 12)];
+    const Qt::Key upper = UpperRow[static_cast<std::size_t>(pitches[1] % 12)];
     QTest::keyPress(&w, key);
+    QTest::keyPress(&w, upper);
     EXPECT_EQ(practiceRun().verdictOf(first), practice::Verdict::Right);
-    EXPECT_EQ(w.piano()->highlightCount(), 1) << "the key held is shown";
+    EXPECT_EQ(w.piano()->highlightCount(), 2) << "the keys held are shown";
+    QTest::keyRelease(&w, upper);
     for (int t = 0; t < 200 && practiceRun().askedQuestion() <= first; ++t)
         tick();
     const int next = practiceRun().askedQuestion();

@@ -269,6 +269,7 @@ TEST_F(ProgressWindowTest, HoveringANoteOrItsKeyTellsItsFigures)
     seed();
     ProgressWindow& w = open();
     w.rangeBox->setCurrentIndex(0);
+    w.setNoteNaming({music::NamingStyle::English, true});
     NoteHeatMap* map = w.heatMap;
     struct Hover {
         int pitch;
@@ -276,7 +277,7 @@ TEST_F(ProgressWindowTest, HoveringANoteOrItsKeyTellsItsFigures)
     };
     for (const Hover& h :
          {Hover{64, "E4: 2 of 3 right (67 %), median 1.8 s"},
-          Hover{66, "F#4: 1 of 1 right (100 %), median 0.6 s"},
+          Hover{66, "F\u266F4: 1 of 1 right (100 %), median 0.6 s"},
           Hover{67, "G4: 0 of 2 right (0 %), median 2.0 s"}, Hover{62, "D4: never asked"}}) {
         SCOPED_TRACE(h.text);
         const QRect head = map->headRect(h.pitch);
@@ -297,6 +298,35 @@ TEST_F(ProgressWindowTest, HoveringANoteOrItsKeyTellsItsFigures)
     EXPECT_EQ(picture.pixelColor(map->keyRect(66).center()), hueAt(66));
     // D major writes no sign before its own notes; C natural is not in the scale.
     EXPECT_EQ(spellPitch(2, 66).sign, 0);
+}
+
+// The hover texts name the notes as the player chose: in the style, with
+// the octave only when asked for.
+TEST_F(ProgressWindowTest, TheHeatMapNamesTheNotesInTheChosenStyle)
+{
+    seed();
+    add(at(0, 9), {71}, Outcome::Right, 700);
+    ProgressWindow& w = open();
+    w.rangeBox->setCurrentIndex(0);
+    struct Hover {
+        app::NoteNaming naming;
+        int pitch;
+        const char* text;
+    };
+    using music::NamingStyle;
+    for (const Hover& h : {
+             Hover{
+                 {NamingStyle::English, false}, 66, "F\u266F: 1 of 1 right (100 %), median 0.6 s"},
+             Hover{{NamingStyle::German, false}, 66, "Fis: 1 of 1 right (100 %), median 0.6 s"},
+             Hover{{NamingStyle::German, true}, 71, "H4: 1 of 1 right (100 %), median 0.7 s"},
+             Hover{
+                 {NamingStyle::Solfege, true}, 66, "Fa\u266F4: 1 of 1 right (100 %), median 0.6 s"},
+             Hover{{NamingStyle::Solfege, false}, 62, "Re: never asked"},
+         }) {
+        SCOPED_TRACE(h.text);
+        w.setNoteNaming(h.naming);
+        EXPECT_EQ(hover(w.heatMap->headRect(h.pitch).center()), h.text);
+    }
 }
 
 struct Spelling {

@@ -233,7 +233,7 @@ TEST_P(DesktopFont, StatisticsAndInfoTextIsTheBodyFontAndReachable)
     click(w.infoWindow()->closeButton());
     for (QPlainTextEdit* box :
          {w.statisticsWindow()->controls().timeScoreBox, w.statisticsWindow()->controls().tableBox,
-          w.infoWindow()->usageBox(), w.infoWindow()->aboutBox()}) {
+          w.infoWindow()->usageBox(), w.infoWindow()->aboutBox(), w.infoWindow()->namesBox()}) {
         SCOPED_TRACE(box->objectName().toStdString());
         EXPECT_FALSE(box->toPlainText().isEmpty());
         EXPECT_EQ(QFontInfo(box->font()).family(), QFontInfo(QApplication::font()).family());
@@ -267,6 +267,7 @@ TEST_F(MainWindowTest, InfoAndTimeScoreShowWholeWithoutScrolling)
     click(w.controls().infoButton);
     expectWhole(w.infoWindow()->usageBox());
     expectWhole(w.infoWindow()->aboutBox());
+    expectWhole(w.infoWindow()->namesBox());
     click(w.infoWindow()->closeButton());
     click(w.controls().statisticsButton);
     expectWhole(w.statisticsWindow()->controls().timeScoreBox);

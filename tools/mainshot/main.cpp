@@ -6,7 +6,10 @@
 // keeps the window as it is (the run paused, the key held) until it is
 // killed.
 //
-//   tessaly-mainshot <working folder> [notes-in-c | chords | ...]
+// A staff named after the exercise (treble, bass, both, alto, tenor,
+// treble8vb, bass8vb) is chosen instead of both staves.
+//
+//   tessaly-mainshot <working folder> [notes-in-c | chords | ...] [staff]
 
 #include "app/PracticeChoice.h"
 #include "platform/Clock.h"
@@ -69,9 +72,11 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QString::fromUtf8(shell::ApplicationTitle));
     const std::optional<practice::ExerciseKind> kind =
-        argc == 3 ? app::exerciseFromId(argv[2]) : practice::ExerciseKind::NotesInC;
-    if (argc < 2 || argc > 3 || !kind) {
-        std::fprintf(stderr, "usage: tessaly-mainshot <working folder> [exercise]\n");
+        argc >= 3 ? app::exerciseFromId(argv[2]) : practice::ExerciseKind::NotesInC;
+    const std::optional<practice::ClefSetting> staff =
+        argc == 4 ? app::staffFromId(argv[3]) : practice::ClefSetting::Both;
+    if (argc < 2 || argc > 4 || !kind || !staff) {
+        std::fprintf(stderr, "usage: tessaly-mainshot <working folder> [exercise [staff]]\n");
         return 2;
     }
     platform::SystemClock clock;
@@ -87,9 +92,9 @@ int main(int argc, char* argv[])
 
     shell::PracticePanel& panel = *window->controls().practicePanel;
     panel.exercise->setCurrentIndex(static_cast<int>(*kind));
-    if (*kind != practice::ExerciseKind::NotesInC) {
+    if (*kind != practice::ExerciseKind::NotesInC || argc == 4) {
         panel.key->setCurrentIndex(2);
-        panel.staff->setCurrentIndex(2);
+        panel.staff->setCurrentIndex(static_cast<int>(*staff));
     }
     QTest::mouseClick(window->controls().startButton, Qt::LeftButton);
     engine::PracticeRun& s = *window->objects().run;
