@@ -62,8 +62,7 @@ protected:
     static gfx::Color32 expectedPixel(int i)
     {
         const auto c = static_cast<unsigned>(i);
-        return gfx::color32(c, 2 * c, 3 * c,
-                            SpriteFiles[static_cast<std::size_t>(i)].masked ? c : 77);
+        return gfx::color32(c, 2 * c, 3 * c, spriteFileAt(i).masked ? c : 77);
     }
 
     fs::path folder;
