@@ -409,9 +409,9 @@ void PracticeRun::answerByName(const music::NamedNote& name)
     // in C): the sharp of the letter below in a sharp key, the flat of the
     // letter above in a flat key, a natural where the signature alters it;
     // a black key outside the key may be written the other way.
-    const notation::NoteItem* note = items[1][static_cast<std::size_t>(asked)].note() != nullptr
-                                         ? items[1][static_cast<std::size_t>(asked)].note()
-                                         : items[2][static_cast<std::size_t>(asked)].note();
+    const VoiceSlot& upper = items[1][static_cast<std::size_t>(asked)];
+    const notation::NoteItem* note =
+        upper.note() != nullptr ? upper.note() : items[2][static_cast<std::size_t>(asked)].note();
     const int spelling = note != nullptr ? note->record().spelling : 0;
     const music::SpelledPitch written = spelling != 0
                                             ? music::spellWithSigns(pitches.front(), spelling > 0)

@@ -28,15 +28,9 @@ SpelledPitch spellInKey(int s, int pitch)
 {
     if (s < 0 || s >= SignatureCount)
         throw std::out_of_range("spellInKey: signature index " + std::to_string(s));
-    const int pc = pitchClassOf(pitch);
-    if (s == GFlatMajor && pc == 11)
+    if (s == GFlatMajor && pitchClassOf(pitch) == 11)
         return {Letter::C, -1, octaveOf(pitch) + 1};
-    const int letter =
-        (SharpKeys[static_cast<std::size_t>(s)] == 1 ? SharpLetters[static_cast<std::size_t>(pc)]
-                                                     : FlatLetters[static_cast<std::size_t>(pc)]) -
-        1;
-    const SpelledPitch natural{static_cast<Letter>(letter), 0, octaveOf(pitch)};
-    return {natural.letter, pitch - natural.pitch(), natural.octave};
+    return spellWithSigns(pitch, SharpKeys[static_cast<std::size_t>(s)] == 1);
 }
 
 SpelledPitch spellWithSigns(int pitch, bool sharps)

@@ -46,20 +46,14 @@ void KeySignature::show(Staff& staff, int key)
     gfx::Image32& image = staff.image();
     {
         gfx::UpdateBracket bracket(image);
-        if (const std::optional<music::Clef> single = staff.singleClef()) {
-            // One staff: its signature in the upper layer, the lower one
-            // hidden.
-            gfx::setSprite(image.layer(trebleLayerIndex),
-                           staff.picture(singleSignatureSprite(*single, key)), KeySignatureLeft,
-                           SingleSignatureTop, true);
-            gfx::setSprite(image.layer(bassLayerIndex), staff.picture(key + BassSignatureSprites),
-                           KeySignatureLeft, BassSignatureTop, false);
-        } else {
-            gfx::setSprite(image.layer(trebleLayerIndex), staff.picture(key), KeySignatureLeft,
-                           TrebleSignatureTop, true);
-            gfx::setSprite(image.layer(bassLayerIndex), staff.picture(key + BassSignatureSprites),
-                           KeySignatureLeft, BassSignatureTop, true);
-        }
+        // One staff shows its clef's signature in the upper layer and
+        // hides the lower one.
+        const std::optional<music::Clef> single = staff.singleClef();
+        gfx::setSprite(image.layer(trebleLayerIndex),
+                       staff.picture(single ? singleSignatureSprite(*single, key) : key),
+                       KeySignatureLeft, single ? SingleSignatureTop : TrebleSignatureTop, true);
+        gfx::setSprite(image.layer(bassLayerIndex), staff.picture(key + BassSignatureSprites),
+                       KeySignatureLeft, BassSignatureTop, !single);
     }
     currentKey = key;
 }

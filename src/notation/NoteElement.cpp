@@ -160,8 +160,6 @@ constexpr std::array<LedgerRule, 12> LedgerRules{{
     {BassClef, false, 215, 3, 12},
 }};
 
-} // namespace
-
 constexpr int MaxSingleLedgerLines = 4;
 
 // The single staff's ledger lines: one for each line a head stands on or
@@ -172,24 +170,20 @@ void placeSingleLedger(const Staff& staff, float highest, float lowest, SpriteSl
     constexpr float HeadRow = 35; // a root position's head centre below it
     const float top = highest + HeadRow;
     const float bottom = lowest + HeadRow;
-    int lines = 0;
-    float spriteTop = 0;
-    if (top <= 120) {
-        lines = static_cast<int>((130 - top) / 10);
-        spriteTop = 120 - 10 * static_cast<float>(std::min(lines, MaxSingleLedgerLines));
-    } else if (bottom >= 180) {
-        lines = static_cast<int>((bottom - 170) / 10);
-        spriteTop = 170;
-    }
-    lines = std::min(lines, MaxSingleLedgerLines);
-    if (lines == 0) {
+    const bool above = top <= 120;
+    const float beyond = above ? 130 - top : bottom - 170;
+    const int lines = std::min(static_cast<int>(beyond / 10), MaxSingleLedgerLines);
+    if (lines <= 0) {
         ledger.spriteIndex = -1;
         return;
     }
-    ledger.spriteIndex = lines == 4 ? FourLedgerLinesSprite : LedgerSpriteBase + lines;
-    ledger.top = spriteTop;
+    ledger.spriteIndex =
+        lines == MaxSingleLedgerLines ? FourLedgerLinesSprite : LedgerSpriteBase + lines;
+    ledger.top = above ? 120 - 10 * static_cast<float>(lines) : 170;
     ledger.left = staff.ledgerLeft;
 }
+
+} // namespace
 
 void placeLedger(const Staff& staff, int clef, float highest, float lowest, SpriteSlot& ledger)
 {

@@ -154,15 +154,12 @@ float Staff::getRootPosition(int s, int clef, int pitch, int spelling) const
         pitch += 1;
     const bool sharp = spelling != 0 ? spelling > 0 : SharpKeys[static_cast<std::size_t>(s)] == 1;
     if (clef == SingleClef) {
-        // Placed as on the treble staff, then moved by the steps between
-        // the two clefs' middle lines and down to the single staff.
-        const music::ClefInfo& info = music::clefInfo(*single_);
-        const int written = pitch - 12 * info.soundingOctaves;
-        const int steps = music::clefInfo(music::Clef::Treble).middleLine.diatonicIndex() -
-                          info.middleLine.diatonicIndex();
-        const float trebleMiddleRoot = rootPositionByRule(TrebleClef, sharp, 71);
-        return rootPositionByRule(TrebleClef, sharp, written) - trebleMiddleRoot +
-               SingleMiddleRoot - static_cast<float>(5 * steps);
+        // By the written note's steps from the clef's middle line; a clef
+        // with an 8 below writes the note an octave above its sound.
+        const music::SpelledPitch written =
+            music::spellWithSigns(pitch - 12 * music::clefInfo(*single_).soundingOctaves, sharp);
+        return SingleMiddleRoot -
+               5.0f * static_cast<float>(music::stepsAboveMiddleLine(*single_, written));
     }
     if (clef == TrebleClef)
         return lookUp(sharp ? TrebleSharpPositions : TrebleFlatPositions, clef, sharp, pitch);

@@ -192,30 +192,27 @@ private:
             const int p = random_.between(low(staff), high(staff));
             const bool wanted =
                 outside ? !music::inScale(key_, p) : !inKeyOnly || music::inScale(key_, p);
-            if (!wanted || !inNoteRange(staff, p, outside))
+            // A black key outside the key may be written either way: both
+            // spellings must keep within the range.
+            const bool eitherWay =
+                outside && music::BlackKeys[static_cast<std::size_t>(music::pitchClassOf(p))] == 1;
+            const bool fits = eitherWay ? inNoteRange(staff, music::spellWithSigns(p, true)) &&
+                                              inNoteRange(staff, music::spellWithSigns(p, false))
+                                        : inNoteRange(staff, music::spellInKey(key_, p));
+            if (!wanted || !fits)
                 continue;
             QuestionVoice v = givenNote(staff, p, inKeyOnly && !outside);
-            if (outside && music::BlackKeys[static_cast<std::size_t>(music::pitchClassOf(p))] == 1)
+            if (eitherWay)
                 v.spelling = random_.between(0, 1) == 1 ? 1 : -1;
             return v;
         }
     }
 
-    // Whether the note, as the key spells it, needs no more ledger lines
+    // Whether the note, spelled as it sounds, needs no more ledger lines
     // than the player chose for its staff. Every staff reaches at least
     // the spaces just above and below it, so some note always does. A
     // single staff's clef may sound an octave below what it shows.
-    bool inNoteRange(int staff, int p, bool eitherSpelling = false) const
-    {
-        // A black key outside the key may be written either way: both
-        // spellings must keep within the range.
-        if (eitherSpelling)
-            return inNoteRange(staff, p) && inNoteRange(staff, p, music::spellWithSigns(p, true)) &&
-                   inNoteRange(staff, p, music::spellWithSigns(p, false));
-        return inNoteRange(staff, p, std::optional<music::SpelledPitch>{});
-    }
-
-    bool inNoteRange(int staff, int p, std::optional<music::SpelledPitch> spelled) const
+    bool inNoteRange(int staff, music::SpelledPitch spelled) const
     {
         const LedgerRange& range = settings_.noteRange[static_cast<std::size_t>(staff - 1)];
         if (!singleClef_ && range.above == AnyLedgerLines && range.below == AnyLedgerLines)
@@ -226,10 +223,8 @@ private:
         const auto lines = [](std::int8_t chosen) {
             return chosen == AnyLedgerLines ? music::MaxLedgerLines : int{chosen};
         };
-        const int octaves = music::clefInfo(clef).soundingOctaves;
-        music::SpelledPitch written = spelled ? *spelled : music::spellInKey(key_, p);
-        written.octave -= octaves;
-        return music::withinLedgerLines(clef, written, lines(range.above), lines(range.below));
+        spelled.octave -= music::clefInfo(clef).soundingOctaves;
+        return music::withinLedgerLines(clef, spelled, lines(range.above), lines(range.below));
     }
 
     int intervalKind()

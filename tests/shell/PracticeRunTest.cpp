@@ -67,6 +67,20 @@ protected:
             QTest::mouseRelease(window->controls().pianoView, Qt::LeftButton, {}, at);
         }
     }
+    // Starts a run and answers every question right on the piano picture
+    // until it ends.
+    void playRightWithTheMouse()
+    {
+        click(window->controls().startButton);
+        for (int t = 0, lastAsked = -1; t < 20'000 && caption() != "Start"; ++t) {
+            tick();
+            const int asked = practiceRun().askedQuestion();
+            if (practiceRun().running() && asked >= 1 && asked != lastAsked) {
+                lastAsked = asked;
+                answerWithTheMouse(true);
+            }
+        }
+    }
     void answerWithTheKeyboard(bool right)
     {
         if (asksSingleNotes(window->settings().practice)) {
@@ -203,15 +217,7 @@ TEST_F(PracticeRun, StatisticsOpenOnThePracticeAndBrowseAndResetWhatTheyShow)
         static_cast<int>(practice::ExerciseKind::Chords));
     w.controls().practicePanel->key->setCurrentIndex(2);   // D
     w.controls().practicePanel->staff->setCurrentIndex(1); // bass
-    click(w.controls().startButton);
-    for (int t = 0, lastAsked = -1; t < 20'000 && caption() != "Start"; ++t) {
-        tick();
-        const int asked = practiceRun().askedQuestion();
-        if (practiceRun().running() && asked >= 1 && asked != lastAsked) {
-            lastAsked = asked;
-            answerWithTheMouse(true);
-        }
-    }
+    playRightWithTheMouse();
     ASSERT_EQ(caption(), "Start");
 
     click(w.controls().statisticsButton);
@@ -269,15 +275,7 @@ TEST_F(PracticeRun, AnAltoClefRunShowsItsStaffAndKeepsItsScoresApart)
     panel.exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::NotesInKey));
     ASSERT_TRUE(w.controls().startButton->isEnabled());
 
-    click(w.controls().startButton);
-    for (int t = 0, lastAsked = -1; t < 20'000 && caption() != "Start"; ++t) {
-        tick();
-        const int asked = practiceRun().askedQuestion();
-        if (practiceRun().running() && asked >= 1 && asked != lastAsked) {
-            lastAsked = asked;
-            answerWithTheMouse(true);
-        }
-    }
+    playRightWithTheMouse();
     ASSERT_EQ(caption(), "Start");
     EXPECT_TRUE(fs::exists(folder / "keyscore-alto.dat"));
     const std::vector<std::uint8_t> grandAfter = fs::exists(folder / "keyscore.dat")
