@@ -43,10 +43,11 @@ struct PracticeChoice {
     std::int32_t scaleOctaves = 1;                       // 1 or 2
     // How far the notes go from the staff, in ledger lines above and below
     // (0..MaxRangeLedgerLines); AnyRange: as far as the staff is drawn,
-    // three ledger lines (two below the bass staff).
+    // three ledger lines on the grand staff (two below the bass staff),
+    // four on a single clef's staff.
     std::int32_t noteRange = AnyRange;
     static constexpr std::int32_t AnyRange = -1;
-    static constexpr std::int32_t MaxRangeLedgerLines = 2;
+    static constexpr std::int32_t MaxRangeLedgerLines = 3;
     // How many of the note exercises' questions are notes outside the key.
     OutsideKey outsideKey = OutsideKey::None;
 

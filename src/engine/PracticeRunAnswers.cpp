@@ -14,7 +14,7 @@ namespace engine {
 
 bool PracticeRun::hasPitchOnScreen(std::int32_t i, std::uint32_t pitch) const
 {
-    if (pitch < 32 || pitch > 95)
+    if (pitch > static_cast<std::uint32_t>(notation::PitchSetHigh))
         return false;
     return notation::containsPitch(questionPitches(i), static_cast<int>(pitch));
 }

@@ -14,17 +14,18 @@ namespace music {
 constexpr int pitchClassOf(int pitch) { return ((pitch % 12) + 12) % 12; }
 constexpr int octaveOf(int pitch) { return (pitch >= 0 ? pitch / 12 : (pitch - 11) / 12) - 1; }
 
-// The pitches a question shows: bit (pitch - 32) for pitches 32..95. Pitches
-// outside that range are never entered.
-using PitchSet = std::uint64_t;
-constexpr int PitchSetLow = 32;
-constexpr int PitchSetHigh = 95;
+// The keys of an 88-key piano, A0 to C8.
+constexpr int LowestPianoKey = 21;
+constexpr int HighestPianoKey = 108;
+
+// The pitches a question shows: bit `pitch` for every MIDI note number
+// 0..127. Pitches outside that range are never entered.
+__extension__ using PitchSet = unsigned __int128;
+constexpr int PitchSetLow = 0;
+constexpr int PitchSetHigh = 127;
 
 constexpr bool inPitchSetRange(int pitch) { return pitch >= PitchSetLow && pitch <= PitchSetHigh; }
-constexpr PitchSet pitchBit(int pitch)
-{
-    return inPitchSetRange(pitch) ? PitchSet{1} << (pitch - PitchSetLow) : 0;
-}
+constexpr PitchSet pitchBit(int pitch) { return inPitchSetRange(pitch) ? PitchSet{1} << pitch : 0; }
 constexpr void includePitch(PitchSet& set, int pitch) { set |= pitchBit(pitch); }
 constexpr bool containsPitch(PitchSet set, int pitch) { return (set & pitchBit(pitch)) != 0; }
 

@@ -72,12 +72,12 @@ public:
             const int middle = info.middleLine.diatonicIndex();
             const int reach = music::highestStepWith(music::MaxLedgerLines);
             const int octaves = 12 * info.soundingOctaves;
-            // The staff's pitch sets hold G♯1 .. B6: the bass clef 8vb
-            // reaches down to the A of its bottom space, sounding A1.
+            // No lower than a piano goes: the bass clef 8vb reaches A0 on
+            // its third ledger line below, and no further.
             singleLow_ = std::max(music::naturalAt(middle - reach).pitch() + octaves - 1,
-                                  music::PitchSetLow);
+                                  music::LowestPianoKey);
             singleHigh_ = std::min(music::naturalAt(middle + reach).pitch() + octaves + 1,
-                                   music::PitchSetHigh);
+                                   music::HighestPianoKey);
         }
     }
 

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -124,6 +125,7 @@ void PracticePanel::build()
     range->addItem(tr("On the staff"));
     range->addItem(tr("Up to 1 ledger line"));
     range->addItem(tr("Up to 2 ledger lines"));
+    range->addItem(tr("Up to 3 ledger lines")); // a single clef's staff, which goes to four
     outsideTitle = makeLabel(this, tr("Outside key"), Margin, 132, FieldLeft - Margin, 16, font);
     outside = makeCombo(this, "outside", 128);
     outside->addItem(tr("No notes outside the key"));
@@ -218,9 +220,21 @@ void PracticePanel::arrange()
     range->setVisible(c.usesNoteRange());
     outsideTitle->setVisible(c.usesNoteRange());
     outside->setVisible(c.usesNoteRange());
-    // As far as the staff is drawn: a single clef's staff has room for four.
-    range->setItemText(0, practice::singleClefOf(c.clef) ? tr("Up to 4 ledger lines")
-                                                         : tr("Up to 3 ledger lines"));
+    // As far as the staff is drawn: a single clef's staff has room for four,
+    // and offers three apart; on the grand staff three is as far as it goes.
+    const bool single = practice::singleClefOf(c.clef).has_value();
+    range->setItemText(0, single ? tr("Up to 4 ledger lines") : tr("Up to 3 ledger lines"));
+    if (auto* rows = qobject_cast<QListView*>(range->view()))
+        rows->setRowHidden(RangeThreeRow, !single);
+    range->setCurrentIndex(rangeRowOf(c));
+}
+
+int PracticePanel::rangeRowOf(const app::PracticeChoice& c)
+{
+    // Three ledger lines on the grand staff are all it draws: its first row.
+    if (c.noteRange == RangeThreeRow - 1 && !practice::singleClefOf(c.clef))
+        return 0;
+    return c.noteRange + 1;
 }
 
 void PracticePanel::showChoice()
@@ -234,7 +248,6 @@ void PracticePanel::showChoice()
     showTicked(*chords, choice_.chords);
     progression->setCurrentIndex(choice_.progression - 1);
     octaves->setCurrentIndex(choice_.scaleOctaves - 1);
-    range->setCurrentIndex(choice_.noteRange + 1);
     outside->setCurrentIndex(static_cast<int>(choice_.outsideKey));
     arrange();
     showing_ = false;
@@ -279,7 +292,8 @@ void PracticePanel::take()
     c.chords = ticked(*chords);
     c.progression = progression->currentIndex() + 1;
     c.scaleOctaves = octaves->currentIndex() + 1;
-    c.noteRange = range->currentIndex() - 1;
+    if (range->currentIndex() != rangeRowOf(choice_))
+        c.noteRange = range->currentIndex() - 1;
     c.outsideKey = static_cast<app::OutsideKey>(outside->currentIndex());
     if (c == choice_)
         return;

@@ -68,6 +68,9 @@ private:
     void build();
     // Shows the controls the exercise uses, and only those.
     void arrange();
+    // The Range row showing the choice's range on its staff.
+    static int rangeRowOf(const app::PracticeChoice& c);
+    static constexpr int RangeThreeRow = 4; // "Up to 3 ledger lines", on a single clef
     // The keys by name: for minor scales with the relative minor beside.
     void nameKeys();
     void showChoice();

@@ -137,9 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadValue{"ProgressionNine", "Progression=9"},
         BadValue{"ProgressionWithUnits", "Progression=2x"},
         BadValue{"ThreeOctaves", "ScaleOctaves=3"}, BadValue{"NegativeOctaves", "ScaleOctaves=-1"},
-        BadValue{"RangeBeyondTheDrawnStaff", "NoteRange=3"},
-        BadValue{"NegativeRange", "NoteRange=-1"}, BadValue{"RangeInWords", "NoteRange=two"},
-        BadValue{"OutsideKeyAsANumber", "OutsideKey=1"},
+        BadValue{"RangeBeyondEveryStaff", "NoteRange=4"}, BadValue{"NegativeRange", "NoteRange=-1"},
+        BadValue{"RangeInWords", "NoteRange=two"}, BadValue{"OutsideKeyAsANumber", "OutsideKey=1"},
         BadValue{"OutsideKeyAll", "OutsideKey=all"}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -217,6 +216,8 @@ TEST(Practice, TheNoteRangeReachesTheNoteExercisesOnly)
     EXPECT_EQ(all.runSettings().noteRange[0], practice::LedgerRange{}) << "as far as drawn";
     EXPECT_EQ(noteRangeFromId("ALL"), PracticeChoice::AnyRange);
     EXPECT_EQ(noteRangeFromId("0"), 0);
+    EXPECT_EQ(noteRangeFromId("3"), 3);
+    EXPECT_EQ(noteRangeFromId("4"), std::nullopt) << "four is as far as a staff goes: all";
     EXPECT_EQ(noteRangeId(PracticeChoice::AnyRange), "all");
 }
 

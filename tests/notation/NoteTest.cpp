@@ -46,7 +46,7 @@ TEST_P(Heads, StemDirectionSpriteAndTop)
     EXPECT_FALSE(n.record().element.shifted);
     EXPECT_EQ(n.getPitch(), c.pitch);
     EXPECT_EQ(n.getPitchClass(), c.pitch % 12);
-    EXPECT_EQ(n.getPitchSet(), PitchSet{1} << (c.pitch - 32));
+    EXPECT_EQ(n.getPitchSet(), pitchBit(c.pitch));
 }
 
 INSTANTIATE_TEST_SUITE_P(Note, Heads,
@@ -169,7 +169,7 @@ TEST_F(NoteTest, InKeyOnlyPicksOnlyScalePitchesWithinTheRange)
         EXPECT_EQ(BlackKeys[static_cast<std::size_t>(p % 12)], 0) << p;
         EXPECT_GE(p, i % 2 == 0 ? 53 : 36);
         EXPECT_LE(p, i % 2 == 0 ? 88 : 67);
-        EXPECT_EQ(n.getPitchSet(), PitchSet{1} << (p - 32));
+        EXPECT_EQ(n.getPitchSet(), pitchBit(p));
         picked.insert(p);
     }
     EXPECT_GT(picked.size(), 30u);

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
-
 namespace notation {
 namespace {
 
@@ -98,19 +96,18 @@ TEST(PitchTables, StepOffsetsAndLedgerTops)
         EXPECT_EQ(LedgerTops[c], tops[c - 1]) << "case " << c;
 }
 
-TEST(PitchSets, HoldPitches32To95Only)
+TEST(PitchSets, HoldEveryMidiNoteAndNothingElse)
 {
     PitchSet set = 0;
-    includePitch(set, 32);
-    includePitch(set, 60);
-    includePitch(set, 95);
-    includePitch(set, 31);
-    includePitch(set, 96);
-    EXPECT_EQ(std::popcount(set), 3);
-    EXPECT_EQ(set, (PitchSet{1} << 0) | (PitchSet{1} << 28) | (PitchSet{1} << 63));
-    EXPECT_TRUE(containsPitch(set, 60));
-    EXPECT_FALSE(containsPitch(set, 61));
-    EXPECT_FALSE(containsPitch(set, 96));
+    for (const int p : {0, 21, 60, 64, 127, -1, 128})
+        includePitch(set, p);
+    EXPECT_EQ(set, (PitchSet{1} << 0) | (PitchSet{1} << 21) | (PitchSet{1} << 60) |
+                       (PitchSet{1} << 64) | (PitchSet{1} << 127));
+    EXPECT_TRUE(containsPitch(set, 64)); // the first bit of the upper half
+    EXPECT_TRUE(containsPitch(set, 127));
+    EXPECT_FALSE(containsPitch(set, 63));
+    EXPECT_FALSE(containsPitch(set, 128));
+    EXPECT_FALSE(containsPitch(set, -1));
 }
 
 } // namespace

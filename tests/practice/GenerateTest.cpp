@@ -151,8 +151,8 @@ TEST(Generate, ASingleClefsNotesReachFourLedgerLinesOrTheRangeChosen)
 {
     // Notes on a single staff are written where its clef puts them (the
     // octave clefs an octave above the sound): within four ledger lines,
-    // or the range chosen, reaching its edges; none lower than the pitch
-    // sets hold (the bass clef 8vb stops at its bottom space).
+    // or the range chosen, reaching its edges; none lower than a piano
+    // goes (the bass clef 8vb stops at A0, on its third line below).
     struct Case {
         ClefSetting setting;
         LedgerRange range;
@@ -161,7 +161,7 @@ TEST(Generate, ASingleClefsNotesReachFourLedgerLinesOrTheRangeChosen)
     const Case cases[] = {
         {ClefSetting::Alto, {}, 4, 4},      {ClefSetting::Tenor, {1, 2}, 1, 2},
         {ClefSetting::Treble8vb, {}, 4, 4}, {ClefSetting::Treble8vb, {0, 0}, 0, 0},
-        {ClefSetting::Bass8vb, {}, 4, 0},
+        {ClefSetting::Bass8vb, {}, 4, 3},
     };
     for (const Case& c : cases) {
         const music::Clef clef = *singleClefOf(c.setting);
@@ -174,15 +174,12 @@ TEST(Generate, ASingleClefsNotesReachFourLedgerLinesOrTheRangeChosen)
                     ASSERT_EQ(q.voices[0].kind, ItemKind::Note);
                     ASSERT_EQ(q.voices[1].kind, ItemKind::None);
                     const int pitch = q.voices[0].pitch;
-                    ASSERT_TRUE(music::inPitchSetRange(pitch)) << pitch;
+                    ASSERT_GE(pitch, music::LowestPianoKey);
                     const int written = pitch - 12 * music::clefInfo(clef).soundingOctaves;
                     const music::SpelledPitch spelled = music::spellInKey(key, written);
                     const int steps = music::stepsAboveMiddleLine(clef, spelled);
                     ASSERT_LE(steps, music::highestStepWith(c.above)) << pitch;
-                    ASSERT_GE(steps, c.below == 0 && c.setting == ClefSetting::Bass8vb
-                                         ? -5
-                                         : music::lowestStepWith(c.below))
-                        << pitch;
+                    ASSERT_GE(steps, music::lowestStepWith(c.below)) << pitch;
                     const int lines = music::ledgerLinesFor(clef, spelled);
                     above = std::max(above, lines);
                     below = std::max(below, -lines);

@@ -266,6 +266,17 @@ TEST_F(PracticeRun, AnAltoClefRunShowsItsStaffAndKeepsItsScoresApart)
     // The staff shows the clef before the run starts.
     EXPECT_EQ(w.objects().staff->singleClef(), music::Clef::Alto);
     EXPECT_EQ(panel.range->itemText(0), QStringLiteral("Up to 4 ledger lines"));
+    // Three ledger lines are a choice of their own on a single clef; on the
+    // grand staff they are as far as it goes, and the choice waits.
+    panel.range->setCurrentIndex(4);
+    EXPECT_EQ(panel.range->currentText(), QStringLiteral("Up to 3 ledger lines"));
+    EXPECT_EQ(w.settings().practice.noteRange, 3);
+    panel.staff->setCurrentIndex(static_cast<int>(practice::ClefSetting::Treble));
+    EXPECT_EQ(panel.range->currentIndex(), 0);
+    EXPECT_EQ(panel.range->currentText(), QStringLiteral("Up to 3 ledger lines"));
+    EXPECT_EQ(w.settings().practice.noteRange, 3);
+    panel.staff->setCurrentIndex(static_cast<int>(practice::ClefSetting::Alto));
+    EXPECT_EQ(panel.range->currentIndex(), 4);
 
     // A single clef asks notes only.
     panel.exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::Chords));

@@ -1097,7 +1097,7 @@ private:
 
     static int pitchCount(notation::PitchSet set)
     {
-        return static_cast<int>(std::bitset<64>(set).count());
+        return static_cast<int>(pitchBits(set).count());
     }
 
     std::vector<int> pitchesOf(const Question& qu)
