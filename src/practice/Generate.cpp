@@ -5,6 +5,7 @@
 #include "music/Key.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -384,9 +385,29 @@ private:
         case ClefSetting::Tenor:
         case ClefSetting::Treble8vb:
         case ClefSetting::Bass8vb:
-            // Settings the single staves do not serve (validated away).
+            q.voices[0] = givenNote(TrebleStaff, singleTonic(t, table) + step, inKeyOnly);
             break;
         }
+    }
+
+    // The tonic whose scale lies most evenly about a single staff's middle
+    // line, within the staff's reach.
+    int singleTonic(int t, std::span<const int> table) const
+    {
+        const music::ClefInfo& info = music::clefInfo(*singleClef_);
+        const int middle = info.middleLine.pitch() + 12 * info.soundingOctaves;
+        const int span = *std::max_element(table.begin(), table.end());
+        int best = -1;
+        for (int tonic = t; tonic + span <= music::PitchSetHigh; tonic += 12) {
+            if (tonic < singleLow_ || tonic + span > singleHigh_)
+                continue;
+            if (best == -1 ||
+                std::abs(tonic + span / 2 - middle) < std::abs(best + span / 2 - middle))
+                best = tonic;
+        }
+        if (best == -1)
+            throw std::logic_error("No scale of this length fits the staff");
+        return best;
     }
 
     const RunSettings& settings_;

@@ -99,7 +99,7 @@ void PracticePanel::build()
     for (int c = 0; c < practice::ClefSettingCount; ++c)
         staff->addItem(staffName(static_cast<practice::ClefSetting>(c)));
     staff->setToolTip(tr("The alto, tenor and octave clefs show one staff, for the note "
-                         "exercises"));
+                         "exercises and scales"));
 
     intervalsTitle = makeLabel(this, tr("Intervals"), Margin, 102, 80, 16, font);
     intervals = makeList(this, "intervals", notation::IntervalNames, notation::IntervalKindCount);

@@ -106,7 +106,9 @@ QString missingChoiceText(app::MissingChoice missing)
         return translated(QT_TRANSLATE_NOOP("shell::PracticeTexts", "Tick at least one chord."));
     case MissingChoice::NoteClef:
         return translated(QT_TRANSLATE_NOOP(
-            "shell::PracticeTexts", "This clef asks notes: choose Notes in C or Notes in a key."));
+            "shell::PracticeTexts",
+            "This clef asks notes and scales: choose Notes in C, Notes in a key or a "
+            "scale."));
     case MissingChoice::None:
         break;
     }

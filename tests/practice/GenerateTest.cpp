@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -243,10 +245,13 @@ TEST(Generate, NotesOutsideTheKeyComeAtTheChosenShareSpelledAsAMusicianWould)
     }
 }
 
-TEST(Generate, ASingleClefServesOnlyTheNoteExercises)
+TEST(Generate, ASingleClefServesOnlyTheNoteExercisesAndScales)
 {
     for (const ExerciseKind kind : {ExerciseKind::NotesInC, ExerciseKind::NotesInKey})
         EXPECT_NO_THROW((RunSettings{.kind = kind, .clef = ClefSetting::Tenor}.validate()));
+    for (const ExerciseKind kind : {ExerciseKind::MajorScales, ExerciseKind::MinorScales})
+        EXPECT_NO_THROW(
+            (RunSettings{.kind = kind, .clef = ClefSetting::Tenor, .scaleVariant = 1}.validate()));
     RunSettings run{
         .kind = ExerciseKind::Intervals, .clef = ClefSetting::Alto, .intervalFilter = kinds({3})};
     EXPECT_THROW(run.validate(), RunSetupError);
@@ -328,6 +333,44 @@ TEST(Generate, ScalesGoUpAndDownOnTheStavesAsked)
                             .clef = ClefSetting::Treble,
                             .scaleVariant = 1};
     EXPECT_EQ(generateQuestions(minor, 0, Ranges)[0].pitches(), std::vector<int>{64});
+}
+
+TEST(Generate, AScaleOnASingleClefLiesAboutItsMiddleLineInEveryKey)
+{
+    // One staff holds the whole scale, up and down from the tonic, centred
+    // on the clef's middle line as far as whole octaves allow, and never
+    // beyond four ledger lines.
+    const std::array<int, 14> majorSteps{0, 2, 4, 5, 7, 9, 11, 12, 11, 9, 7, 5, 4, 2};
+    for (const ClefSetting setting :
+         {ClefSetting::Alto, ClefSetting::Tenor, ClefSetting::Treble8vb, ClefSetting::Bass8vb}) {
+        const music::ClefInfo& info = music::clefInfo(*singleClefOf(setting));
+        const int middle = info.middleLine.pitch() + 12 * info.soundingOctaves;
+        for (const ExerciseKind kind : {ExerciseKind::MajorScales, ExerciseKind::MinorScales})
+            for (const int octaves : {1, 2})
+                for (int key = 0; key < music::SignatureCount; ++key) {
+                    const RunSettings run{
+                        .kind = kind, .key = key, .clef = setting, .scaleVariant = octaves};
+                    const auto questions = generateQuestions(run, 3, Ranges);
+                    const int tonic = questions[0].voices[0].pitch;
+                    const int tonicClass = kind == ExerciseKind::MinorScales ? (key + 9) % 12 : key;
+                    ASSERT_EQ(music::pitchClassOf(tonic), tonicClass);
+                    EXPECT_LE(std::abs(tonic + 6 * octaves - middle), 6)
+                        << static_cast<int>(setting) << " key " << key;
+                    for (std::size_t i = 0; i < questions.size(); ++i) {
+                        const QuestionVoice& v = questions[i].voices[0];
+                        ASSERT_EQ(v.kind, ItemKind::Note);
+                        ASSERT_EQ(questions[i].voices[1].kind, ItemKind::None);
+                        EXPECT_TRUE(music::inScale(key, v.pitch)) << v.pitch;
+                        if (kind == ExerciseKind::MajorScales && octaves == 1)
+                            EXPECT_EQ(v.pitch, tonic + majorSteps[i % majorSteps.size()]);
+                        const music::SpelledPitch written =
+                            music::spellInKey(key, v.pitch - 12 * info.soundingOctaves);
+                        EXPECT_LE(std::abs(music::ledgerLinesFor(*singleClefOf(setting), written)),
+                                  music::MaxLedgerLines)
+                            << v.pitch;
+                    }
+                }
+    }
 }
 
 TEST(Generate, TheDrillAsksItsNotesInOrderOnTheStaffAPianistReadsThemOn)

@@ -69,7 +69,8 @@ protected:
     }
     // Starts a run and answers every question right on the piano picture
     // until it ends.
-    void playRightWithTheMouse()
+    enum class By { Mouse, Keyboard };
+    void playRight(By by = By::Mouse)
     {
         click(window->controls().startButton);
         for (int t = 0, lastAsked = -1; t < 20'000 && caption() != "Start"; ++t) {
@@ -77,7 +78,10 @@ protected:
             const int asked = practiceRun().askedQuestion();
             if (practiceRun().running() && asked >= 1 && asked != lastAsked) {
                 lastAsked = asked;
-                answerWithTheMouse(true);
+                if (by == By::Mouse)
+                    answerWithTheMouse(true);
+                else
+                    answerWithTheKeyboard(true);
             }
         }
     }
@@ -217,7 +221,7 @@ TEST_F(PracticeRun, StatisticsOpenOnThePracticeAndBrowseAndResetWhatTheyShow)
         static_cast<int>(practice::ExerciseKind::Chords));
     w.controls().practicePanel->key->setCurrentIndex(2);   // D
     w.controls().practicePanel->staff->setCurrentIndex(1); // bass
-    playRightWithTheMouse();
+    playRight();
     ASSERT_EQ(caption(), "Start");
 
     click(w.controls().statisticsButton);
@@ -278,15 +282,16 @@ TEST_F(PracticeRun, AnAltoClefRunShowsItsStaffAndKeepsItsScoresApart)
     panel.staff->setCurrentIndex(static_cast<int>(practice::ClefSetting::Alto));
     EXPECT_EQ(panel.range->currentIndex(), 4);
 
-    // A single clef asks notes only.
+    // A single clef asks notes and scales only.
     panel.exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::Chords));
     EXPECT_FALSE(w.controls().startButton->isEnabled());
     EXPECT_EQ(w.controls().startReasonLabel->text(),
-              QStringLiteral("This clef asks notes: choose Notes in C or Notes in a key."));
+              QStringLiteral("This clef asks notes and scales: choose Notes in C, Notes in a "
+                             "key or a scale."));
     panel.exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::NotesInKey));
     ASSERT_TRUE(w.controls().startButton->isEnabled());
 
-    playRightWithTheMouse();
+    playRight();
     ASSERT_EQ(caption(), "Start");
     EXPECT_TRUE(fs::exists(folder / "keyscore-alto.dat"));
     const std::vector<std::uint8_t> grandAfter = fs::exists(folder / "keyscore.dat")
@@ -306,6 +311,18 @@ TEST_F(PracticeRun, AnAltoClefRunShowsItsStaffAndKeepsItsScoresApart)
     stats.controls().staffChoice->setCurrentIndex(static_cast<int>(practice::ClefSetting::Tenor));
     EXPECT_NE(stats.controls().tableBox->toPlainText().indexOf(QStringLiteral("No scores yet")),
               -1);
+
+    // A scale on the same clef, named by letter keys, keeps its scores there.
+    stats.close();
+    panel.exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::MinorScales));
+    ASSERT_TRUE(w.controls().startButton->isEnabled());
+    EXPECT_TRUE(w.controls().nameButtons->isVisible());
+    playRight(By::Keyboard);
+    ASSERT_EQ(caption(), "Start");
+    EXPECT_EQ(
+        w.objects().scores->storeOf(practice::ClefSetting::Alto).storedRecord(2, 2, 1).rightTotal,
+        99);
+    EXPECT_EQ(fs::exists(folder / "keyscore.dat"), !grandScores.empty()) << "nor by the scale";
 }
 
 TEST_F(MainWindowTest, NothingToAskDisablesStartWithItsReason)
