@@ -24,7 +24,7 @@ enum class MissingChoice {
     ChordForMixed,    // mixed, with no chord ticked
     Interval,
     Chord,
-    NoteClef, // a single-staff clef with an exercise other than notes or scales
+    NoteClef, // a single-staff clef with an exercise of more than one note
 };
 
 // Notes outside the key in the note exercises: none, some (about one

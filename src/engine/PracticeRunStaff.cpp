@@ -114,6 +114,15 @@ std::vector<std::int32_t> PracticeRun::drillCandidates(std::int32_t inKey,
     const auto inScale = [&](int p) {
         return (notation::ScaleMasks[static_cast<std::size_t>(inKey)] >> (p % 12) & 1u) != 0;
     };
+    if (const std::optional<music::Clef> single = practice::singleClefOf(onStaves)) {
+        // A single clef's staff: as far as its notes go.
+        const practice::PitchReach reach = practice::singleStaffReach(*single);
+        for (int p = reach.low; p <= reach.high; ++p)
+            if (inScale(p) && practice::withinSingleStaff(*single, inKey, p, music::MaxLedgerLines,
+                                                          music::MaxLedgerLines))
+                pitches.push_back(p);
+        return pitches;
+    }
     const int low = onStaves == practice::ClefSetting::Treble ? staff.trebleLow : staff.bassLow;
     const int high = onStaves == practice::ClefSetting::Bass ? staff.bassHigh : staff.trebleHigh;
     for (int p = low; p <= high; ++p) {

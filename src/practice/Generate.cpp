@@ -67,18 +67,10 @@ public:
           random_(seed)
     {
         if (singleClef_) {
-            // A single staff's notes reach four ledger lines and the space
-            // beyond them, above and below; the range chosen narrows that.
-            const music::ClefInfo& info = music::clefInfo(*singleClef_);
-            const int middle = info.middleLine.diatonicIndex();
-            const int reach = music::highestStepWith(music::MaxLedgerLines);
-            const int octaves = 12 * info.soundingOctaves;
-            // No lower than a piano goes: the bass clef 8vb reaches A0 on
-            // its third ledger line below, and no further.
-            singleLow_ = std::max(music::naturalAt(middle - reach).pitch() + octaves - 1,
-                                  music::LowestPianoKey);
-            singleHigh_ = std::min(music::naturalAt(middle + reach).pitch() + octaves + 1,
-                                   music::HighestPianoKey);
+            // The range chosen narrows the staff's reach.
+            const PitchReach reach = singleStaffReach(*singleClef_);
+            singleLow_ = reach.low;
+            singleHigh_ = reach.high;
         }
     }
 
@@ -130,8 +122,8 @@ private:
         case ExerciseKind::WeakSpots: {
             const int p = settings_.drillPitches[static_cast<std::size_t>(i - 1)];
             // On both staves, middle C and up go on the treble staff, where
-            // a pianist reads them.
-            const bool treble = settings_.clef == ClefSetting::Treble ||
+            // a pianist reads them; a single staff is the upper voice's.
+            const bool treble = settings_.clef == ClefSetting::Treble || singleClef_ ||
                                 (settings_.clef == ClefSetting::Both && p >= 60);
             const int staff = treble ? TrebleStaff : BassStaff;
             put(q, staff, givenNote(staff, p, true));
@@ -224,7 +216,7 @@ private:
         const auto lines = [](std::int8_t chosen) {
             return chosen == AnyLedgerLines ? music::MaxLedgerLines : int{chosen};
         };
-        spelled.octave -= music::clefInfo(clef).soundingOctaves;
+        spelled.octave -= music::clefInfo(clef).soundingOctaves; // as written
         return music::withinLedgerLines(clef, spelled, lines(range.above), lines(range.below));
     }
 
@@ -420,6 +412,23 @@ private:
 };
 
 } // namespace
+
+PitchReach singleStaffReach(music::Clef clef)
+{
+    const music::ClefInfo& info = music::clefInfo(clef);
+    const int middle = info.middleLine.diatonicIndex();
+    const int steps = music::highestStepWith(music::MaxLedgerLines);
+    const int octaves = 12 * info.soundingOctaves;
+    return {
+        std::max(music::naturalAt(middle - steps).pitch() + octaves - 1, music::LowestPianoKey),
+        std::min(music::naturalAt(middle + steps).pitch() + octaves + 1, music::HighestPianoKey)};
+}
+
+bool withinSingleStaff(music::Clef clef, int key, int pitch, int above, int below)
+{
+    const int written = pitch - 12 * music::clefInfo(clef).soundingOctaves;
+    return music::withinLedgerLines(clef, music::spellInKey(key, written), above, below);
+}
 
 int RunRandom::between(int low, int high)
 {

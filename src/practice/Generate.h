@@ -76,6 +76,21 @@ private:
     std::mt19937 engine_;
 };
 
+// The sounding pitches a single clef's staff may ask: its notes to four
+// ledger lines and the space beyond them, above and below, with the sign
+// a note there may take; no lower than a piano goes (the bass clef 8vb
+// stops at A0, on its third line below).
+struct PitchReach {
+    int low = 0;
+    int high = 0;
+};
+PitchReach singleStaffReach(music::Clef clef);
+
+// Whether `pitch`, spelled as `key` writes it, stands on a single clef's
+// staff within `above` and `below` ledger lines (the clefs 8vb written an
+// octave above the sound).
+bool withinSingleStaff(music::Clef clef, int key, int pitch, int above, int below);
+
 // The questions of a run of valid `settings` (RunSettings::validate), one
 // per question, question 1 first. `key` is the run's signature index (C for
 // notes in C). Throws std::invalid_argument when a chord the settings ask

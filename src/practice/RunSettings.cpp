@@ -49,7 +49,7 @@ void RunSettings::validate() const
         throw RunSetupError("Clef setting out of range: " + std::to_string(static_cast<int>(clef)));
     if (!clefServes(clef, kind))
         throw RunSetupError("The " + std::string(music::clefInfo(*singleClefOf(clef)).name) +
-                            " asks only notes and scales");
+                            " asks only single notes");
     const bool intervals = kind == ExerciseKind::Intervals || kind == ExerciseKind::Mixed;
     const bool chords = kind == ExerciseKind::Chords || kind == ExerciseKind::Mixed;
     if (intervals && !hasKindIn(intervalFilter, 1, music::IntervalKindCount))

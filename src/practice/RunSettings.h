@@ -67,12 +67,12 @@ constexpr std::optional<music::Clef> singleClefOf(ClefSetting setting)
 }
 
 // Whether an exercise can be asked on a clef setting: the single-staff
-// clefs ask single notes, in C or in a key, and scales.
+// clefs ask single notes (in C, in a key, the weak-spot drill) and scales.
 constexpr bool clefServes(ClefSetting setting, ExerciseKind kind)
 {
     return !singleClefOf(setting) || kind == ExerciseKind::NotesInC ||
            kind == ExerciseKind::NotesInKey || kind == ExerciseKind::MajorScales ||
-           kind == ExerciseKind::MinorScales;
+           kind == ExerciseKind::MinorScales || kind == ExerciseKind::WeakSpots;
 }
 
 // The first index of the score table: minor scales keep their own scores.

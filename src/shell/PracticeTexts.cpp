@@ -107,8 +107,8 @@ QString missingChoiceText(app::MissingChoice missing)
     case MissingChoice::NoteClef:
         return translated(QT_TRANSLATE_NOOP(
             "shell::PracticeTexts",
-            "This clef asks notes and scales: choose Notes in C, Notes in a key or a "
-            "scale."));
+            "This clef asks single notes: choose Notes in C, Notes in a key, a scale "
+            "or Weak spots."));
     case MissingChoice::None:
         break;
     }

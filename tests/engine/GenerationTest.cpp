@@ -118,9 +118,15 @@ TEST_F(Generation, TheDrillMayAskEveryNoteOfTheKeyOnItsStavesAndNoOther)
         int foreign; // a pitch of the range outside the key
     };
     // The session's treble staff reaches E6 (88); the bass staff is C2..G4.
+    // A single clef's staff goes to the space beyond four ledger lines: the
+    // alto clef from D2 to B5; the bass clef 8vb sounds E0..C4 but stops
+    // at the piano's A0.
     for (const Row& r : {Row{0, practice::ClefSetting::Treble, 21, 53, 88, 54},
                          Row{2, practice::ClefSetting::Bass, 19, 37, 67, 65},
-                         Row{0, practice::ClefSetting::Both, 31, 36, 88, 61}}) {
+                         Row{0, practice::ClefSetting::Both, 31, 36, 88, 61},
+                         Row{0, practice::ClefSetting::Alto, 27, 38, 83, 61},
+                         Row{3, practice::ClefSetting::Tenor, 27, 34, 79, 66},
+                         Row{0, practice::ClefSetting::Bass8vb, 24, 21, 60, 22}}) {
         const std::vector<std::int32_t> c = session->drillCandidates(r.key, r.clef);
         ASSERT_EQ(c.size(), r.count) << r.key;
         EXPECT_EQ(c.front(), r.low);
@@ -161,6 +167,19 @@ TEST_F(Generation, TheDrillAsksItsNotesInOrderEachOnTheStaffThatReadsIt)
     shortRun.drillPitches.pop_back();
     EXPECT_THROW(session->prepareRun(shortRun), practice::RunSetupError);
     EXPECT_EQ(pitchAt(1, 2), 60);
+
+    // On a single clef every note is the staff's own, low or high.
+    const std::vector<std::int32_t> altoNotes{38, 60, 83, 41};
+    practice::RunSettings alto = run;
+    alto.clef = practice::ClefSetting::Alto;
+    for (int i = 0; i < 100; ++i)
+        alto.drillPitches[static_cast<std::size_t>(i)] = altoNotes[static_cast<std::size_t>(i) % 4];
+    session->prepareRun(alto);
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(pitchAt(1, i), altoNotes[static_cast<std::size_t>(i - 1)]);
+        EXPECT_EQ(item(1, i).note()->record().clef, notation::SingleClef);
+        EXPECT_EQ(item(2, i).kind(), practice::ItemKind::None);
+    }
 }
 
 TEST_F(Generation, AnIntervalFilterOfOneKindGivesOnlyThatKind)

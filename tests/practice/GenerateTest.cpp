@@ -252,6 +252,9 @@ TEST(Generate, ASingleClefServesOnlyTheNoteExercisesAndScales)
     for (const ExerciseKind kind : {ExerciseKind::MajorScales, ExerciseKind::MinorScales})
         EXPECT_NO_THROW(
             (RunSettings{.kind = kind, .clef = ClefSetting::Tenor, .scaleVariant = 1}.validate()));
+    RunSettings drill{.kind = ExerciseKind::WeakSpots, .clef = ClefSetting::Alto};
+    drill.drillPitches.assign(100, 60);
+    EXPECT_NO_THROW(drill.validate());
     RunSettings run{
         .kind = ExerciseKind::Intervals, .clef = ClefSetting::Alto, .intervalFilter = kinds({3})};
     EXPECT_THROW(run.validate(), RunSetupError);

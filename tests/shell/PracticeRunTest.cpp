@@ -282,12 +282,12 @@ TEST_F(PracticeRun, AnAltoClefRunShowsItsStaffAndKeepsItsScoresApart)
     panel.staff->setCurrentIndex(static_cast<int>(practice::ClefSetting::Alto));
     EXPECT_EQ(panel.range->currentIndex(), 4);
 
-    // A single clef asks notes and scales only.
+    // A single clef asks single notes only.
     panel.exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::Chords));
     EXPECT_FALSE(w.controls().startButton->isEnabled());
     EXPECT_EQ(w.controls().startReasonLabel->text(),
-              QStringLiteral("This clef asks notes and scales: choose Notes in C, Notes in a "
-                             "key or a scale."));
+              QStringLiteral("This clef asks single notes: choose Notes in C, Notes in a "
+                             "key, a scale or Weak spots."));
     panel.exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::NotesInKey));
     ASSERT_TRUE(w.controls().startButton->isEnabled());
 
