@@ -1,6 +1,7 @@
 #include "app/SoundPlayer.h"
 
 #include "engine/PracticeRun.h"
+#include "music/Pitch.h"
 
 #include <algorithm>
 
@@ -191,6 +192,19 @@ void SoundPlayer::questionAsked(std::int32_t)
 
 void SoundPlayer::answerJudged(const practice::ScoredQuestion& scored)
 {
+    if (scored.answered && scored.input == practice::AnswerInput::NoteName &&
+        !scored.answerPitches.empty() && !scored.questionPitches.empty()) {
+        // The name played as a key would be: the named note nearest the
+        // question's, the note itself when right.
+        const int asked = scored.questionPitches.front();
+        const int named =
+            asked + (music::pitchClassOf(scored.answerPitches.front() - asked) + 6) % 12 - 6;
+        if (practice::KeyboardState::isKey(named) &&
+            !playing_.test(static_cast<std::size_t>(named))) {
+            noteOn(Channel::Played, named, PlayedVelocity);
+            schedule({nowMs_() + NamedMs, false, Channel::Played, named, 0});
+        }
+    }
     if (!choice_.wrongCue || !scored.answered || scored.right)
         return;
     noteOn(Channel::Cue, CuePitch, CueVelocity);

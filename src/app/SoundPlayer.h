@@ -41,6 +41,9 @@ public:
     static constexpr int CueVelocity = 45;
     static constexpr std::int64_t CueMs = 150;
     static constexpr int PlayedVelocity = 90;
+    // A note named by a button or a letter key sounds this long, in the
+    // octave of the question it answers.
+    static constexpr std::int64_t NamedMs = 500;
     static constexpr int QuestionVelocity = 80;
 
     // Listens to `run` and its keyboard until destroyed; `nowMs` is the

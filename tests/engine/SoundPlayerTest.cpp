@@ -5,6 +5,8 @@
 #include "SessionFixture.h"
 #include "app/PracticeChoice.h"
 #include "app/SoundChoice.h"
+#include "music/Key.h"
+#include "music/NoteNames.h"
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +264,33 @@ TEST_F(SoundPlayerTest, AWrongAnswerGivesAShortCueOnlyWhenChosen)
         session->advance();
     session->answerKeys(session->askedPitches());
     EXPECT_TRUE(synth.take().empty()) << "a right answer has no cue";
+}
+
+TEST_F(SoundPlayerTest, ANamedNoteSoundsBrieflyNearTheQuestion)
+{
+    start(0); // notes in C
+    for (int t = 0; t < 400 && !session->questionAsked(); ++t)
+        session->advance();
+    const int asked = session->askedPitches().front();
+    const music::SpelledPitch written = music::spellInKey(0, asked);
+    session->answerByName({written.letter, std::nullopt});
+    EXPECT_EQ(synth.take(), (Strings{on(Channel::Played, asked, SoundPlayer::PlayedVelocity)}));
+    at(1000 + SoundPlayer::NamedMs);
+    EXPECT_EQ(synth.take(), (Strings{off(Channel::Played, asked)}));
+
+    // A wrong name sounds the note named, the one nearest the question's:
+    // the letter below, in C major one or two semitones down.
+    for (int t = 0; t < 400 && !session->questionAsked(); ++t)
+        session->advance();
+    const int next = session->askedPitches().front();
+    const auto below = static_cast<music::Letter>(
+        (static_cast<int>(music::spellInKey(0, next).letter) + music::LetterCount - 1) %
+        music::LetterCount);
+    session->answerByName({below, std::nullopt});
+    const Strings played = synth.take();
+    ASSERT_EQ(played.size(), 1u);
+    const int step = music::pitchClassOf(next) == 0 || music::pitchClassOf(next) == 5 ? 1 : 2;
+    EXPECT_EQ(played[0], on(Channel::Played, next - step, SoundPlayer::PlayedVelocity));
 }
 
 TEST_F(SoundPlayerTest, PauseResetAndTheEndSilenceEverythingAndDropWhatWaits)
