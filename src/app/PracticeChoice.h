@@ -44,10 +44,11 @@ struct PracticeChoice {
     // How far the notes go from the staff, in ledger lines above and below
     // (0..MaxRangeLedgerLines); AnyRange: as far as the staff is drawn,
     // three ledger lines on the grand staff (two below the bass staff),
-    // four on a single clef's staff.
+    // four on a single clef's staff. Four on the grand staff: above the
+    // treble staff and below the bass staff, three between them.
     std::int32_t noteRange = AnyRange;
     static constexpr std::int32_t AnyRange = -1;
-    static constexpr std::int32_t MaxRangeLedgerLines = 3;
+    static constexpr std::int32_t MaxRangeLedgerLines = 4;
     // How many of the note exercises' questions are notes outside the key.
     OutsideKey outsideKey = OutsideKey::None;
 

@@ -142,6 +142,11 @@ void PracticeRun::prepareRun(const practice::RunSettings& settings)
     if (single && !staff.offersSingleClefs())
         throw practice::RunSetupError("The sprite pack has no pictures of the " +
                                       std::string(music::clefInfo(*single).name));
+    // Four ledger lines came with the single clefs' sprites too.
+    for (const practice::LedgerRange& range : settings.noteRange)
+        if ((range.above == music::MaxLedgerLines || range.below == music::MaxLedgerLines) &&
+            !staff.offersSingleClefs())
+            throw practice::RunSetupError("The sprite pack has no pictures of four ledger lines");
     if (settings.kind == practice::ExerciseKind::WeakSpots) {
         const std::vector<std::int32_t> allowed = drillCandidates(settings.key, settings.clef);
         for (const std::int32_t p : settings.drillPitches)

@@ -145,7 +145,7 @@ struct LedgerRule {
 };
 
 // Applied in order; a later rule that holds overrides an earlier one.
-constexpr std::array<LedgerRule, 12> LedgerRules{{
+constexpr std::array<LedgerRule, 14> LedgerRules{{
     {TrebleClef, true, 35, 1, 3},
     {TrebleClef, true, 25, 2, 2},
     {TrebleClef, true, 15, 3, 1},
@@ -158,6 +158,9 @@ constexpr std::array<LedgerRule, 12> LedgerRules{{
     {BassClef, false, 195, 1, 10},
     {BassClef, false, 205, 2, 11},
     {BassClef, false, 215, 3, 12},
+    // The outer sides of the grand staff reach a fourth line (G6, F1).
+    {TrebleClef, true, 5, 4, 13},
+    {BassClef, false, 225, 4, 14},
 }};
 
 constexpr int MaxSingleLedgerLines = 4;
@@ -202,7 +205,8 @@ void placeLedger(const Staff& staff, int clef, float highest, float lowest, Spri
         ledger.spriteIndex = -1;
         return;
     }
-    ledger.spriteIndex = LedgerSpriteBase + chosen->lines;
+    ledger.spriteIndex = chosen->lines == MaxSingleLedgerLines ? FourLedgerLinesSprite
+                                                               : LedgerSpriteBase + chosen->lines;
     ledger.top = LedgerTops[static_cast<std::size_t>(chosen->ledgerCase)];
     ledger.left = staff.ledgerLeft;
 }

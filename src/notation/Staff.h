@@ -151,10 +151,12 @@ constexpr std::array<PositionSet, 7> BassLetterPositions{{{135, 170, 205},
 // 8 octave); read by n.
 constexpr std::array<float, 9> StepOffsets{0, 0, 5, 10, 15, 20, 25, 30, 35};
 
-// Top y of the ledger-line sprite, by ledger case 1..12 (1..3 above the
-// treble staff, 4..6 below it, 7..9 above the bass staff, 10..12 below it).
-constexpr std::array<float, 13> LedgerTops{0,   40,  50,  60,  120, 120, 120,
-                                           140, 150, 160, 220, 220, 220};
+// Top y of the ledger-line sprite, by ledger case 1..14 (1..3 above the
+// treble staff, 4..6 below it, 7..9 above the bass staff, 10..12 below it;
+// 13 four lines above the treble staff, 14 four below the bass staff, from
+// the packs that have the four-line sprite).
+constexpr std::array<float, 15> LedgerTops{0,   40,  50,  60,  120, 120, 120, 140,
+                                           150, 160, 220, 220, 220, 30,  220};
 
 // --- The single staff -----------------------------------------------------
 // Drawn by the staff itself, five lines from x 10 to the right edge with
@@ -236,7 +238,8 @@ public:
     // the key writes it.
     float getRootPosition(int s, int clef, int pitch, int spelling) const;
 
-    // Whether the pack holds the single clefs' pictures.
+    // Whether the pack holds the single clefs' pictures (and with them the
+    // four ledger lines).
     bool offersSingleClefs() const { return sprites_.count() >= SingleClefSpriteEnd; }
     // Shows the grand staff (none) or one staff of the given clef (treble
     // and bass mean the grand staff, as they always have). Throws

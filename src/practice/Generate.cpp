@@ -158,6 +158,34 @@ private:
         return staff == TrebleStaff ? ranges_.trebleHigh : ranges_.bassHigh;
     }
 
+    // A single note's reach: as drawn, but the grand staff's outer sides
+    // go to four ledger lines and the space beyond when that is chosen.
+    int noteLow(int staff) const
+    {
+        if (!singleClef_ && staff == BassStaff && rangeOf(staff).below == music::MaxLedgerLines)
+            return fourLinesBeyond(music::Clef::Bass, -1);
+        return low(staff);
+    }
+    int noteHigh(int staff) const
+    {
+        if (!singleClef_ && staff == TrebleStaff && rangeOf(staff).above == music::MaxLedgerLines)
+            return fourLinesBeyond(music::Clef::Treble, 1);
+        return high(staff);
+    }
+    const LedgerRange& rangeOf(int staff) const
+    {
+        return settings_.noteRange[static_cast<std::size_t>(staff - 1)];
+    }
+    // The natural note in the space beyond a clef's fourth ledger line,
+    // above (1) or below (-1), and the semitone past it a sign may reach.
+    static int fourLinesBeyond(music::Clef clef, int side)
+    {
+        const int middle = music::clefInfo(clef).middleLine.diatonicIndex();
+        return music::naturalAt(middle + side * music::highestStepWith(music::MaxLedgerLines))
+                   .pitch() +
+               side;
+    }
+
     // Both staves put each question on one of them at random.
     int chooseStaff()
     {
@@ -182,7 +210,7 @@ private:
         const bool outside = inKeyOnly && settings_.outsideKeyShare > 0 &&
                              random_.between(1, 100) <= settings_.outsideKeyShare;
         for (;;) {
-            const int p = random_.between(low(staff), high(staff));
+            const int p = random_.between(noteLow(staff), noteHigh(staff));
             const bool wanted =
                 outside ? !music::inScale(key_, p) : !inKeyOnly || music::inScale(key_, p);
             // A black key outside the key may be written either way: both
@@ -207,7 +235,7 @@ private:
     // single staff's clef may sound an octave below what it shows.
     bool inNoteRange(int staff, music::SpelledPitch spelled) const
     {
-        const LedgerRange& range = settings_.noteRange[static_cast<std::size_t>(staff - 1)];
+        const LedgerRange& range = rangeOf(staff);
         if (!singleClef_ && range.above == AnyLedgerLines && range.below == AnyLedgerLines)
             return true;
         const music::Clef clef = singleClef_            ? *singleClef_

@@ -538,7 +538,8 @@ void MainWindow::startOrPause()
         return;
     }
 
-    if (settings_->practice.missingChoice() != app::MissingChoice::None || !clefDrawable())
+    if (settings_->practice.missingChoice() != app::MissingChoice::None || !clefDrawable() ||
+        !ledgerLinesDrawable())
         return; // Start is disabled; a queued click finds nothing to ask
     run.clearStaff();
     enableIdleControls(false);
@@ -655,7 +656,10 @@ void MainWindow::showPractice()
     const bool drawable = clefDrawable();
     if (!drawable)
         c.startReasonLabel->setText(tr("The sprite pack has no pictures of this clef."));
-    c.startButton->setEnabled(missing == app::MissingChoice::None && drawable);
+    else if (!ledgerLinesDrawable())
+        c.startReasonLabel->setText(tr("The sprite pack has no pictures of four ledger lines."));
+    c.startButton->setEnabled(missing == app::MissingChoice::None && drawable &&
+                              ledgerLinesDrawable());
     objects_.staff->showClef(drawable ? single : std::nullopt);
     objects_.keySignature->show(*objects_.staff, settings.key);
     c.scoreLabel->setText(tr("%1%").arg(0));
@@ -666,6 +670,14 @@ void MainWindow::showPractice()
 bool MainWindow::clefDrawable() const
 {
     return !practice::singleClefOf(settings_->practice.clef) ||
+           (objectsCreated_ && objects_.staff->offersSingleClefs());
+}
+
+bool MainWindow::ledgerLinesDrawable() const
+{
+    // Four ledger lines came with the single clefs' sprites.
+    const app::PracticeChoice& c = settings_->practice;
+    return !c.usesNoteRange() || c.noteRange != app::PracticeChoice::MaxRangeLedgerLines ||
            (objectsCreated_ && objects_.staff->offersSingleClefs());
 }
 

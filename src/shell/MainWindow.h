@@ -231,6 +231,9 @@ private:
     // Whether the staff can show the chosen clef (an older sprite pack has
     // no single clefs).
     bool clefDrawable() const;
+    // Whether the pack draws the range chosen: four ledger lines need the
+    // sprites later packs append.
+    bool ledgerLinesDrawable() const;
     // The player chose another way of naming notes: remembered, and every
     // name shown follows it.
     void namingChanged(const app::NoteNaming& naming);

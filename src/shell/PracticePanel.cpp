@@ -126,6 +126,9 @@ void PracticePanel::build()
     range->addItem(tr("Up to 1 ledger line"));
     range->addItem(tr("Up to 2 ledger lines"));
     range->addItem(tr("Up to 3 ledger lines")); // a single clef's staff, which goes to four
+    range->addItem(tr("Up to 4 ledger lines")); // the grand staff, which is drawn to three
+    range->setToolTip(tr("How far the notes go above and below the staff; on both staves four "
+                         "ledger lines go above the treble staff and below the bass staff"));
     outsideTitle = makeLabel(this, tr("Outside key"), Margin, 132, FieldLeft - Margin, 16, font);
     outside = makeCombo(this, "outside", 128);
     outside->addItem(tr("No notes outside the key"));
@@ -220,19 +223,23 @@ void PracticePanel::arrange()
     range->setVisible(c.usesNoteRange());
     outsideTitle->setVisible(c.usesNoteRange());
     outside->setVisible(c.usesNoteRange());
-    // As far as the staff is drawn: a single clef's staff has room for four,
-    // and offers three apart; on the grand staff three is as far as it goes.
+    // The first row is as far as the staff is drawn: four ledger lines on a
+    // single clef's staff, which offers three apart; three on the grand
+    // staff, which offers four apart.
     const bool single = practice::singleClefOf(c.clef).has_value();
     range->setItemText(0, single ? tr("Up to 4 ledger lines") : tr("Up to 3 ledger lines"));
-    if (auto* rows = qobject_cast<QListView*>(range->view()))
+    if (auto* rows = qobject_cast<QListView*>(range->view())) {
         rows->setRowHidden(RangeThreeRow, !single);
+        rows->setRowHidden(RangeFourRow, single);
+    }
     range->setCurrentIndex(rangeRowOf(c));
 }
 
 int PracticePanel::rangeRowOf(const app::PracticeChoice& c)
 {
-    // Three ledger lines on the grand staff are all it draws: its first row.
-    if (c.noteRange == RangeThreeRow - 1 && !practice::singleClefOf(c.clef))
+    // The lines the staff is drawn to show as its first row.
+    const bool single = practice::singleClefOf(c.clef).has_value();
+    if (c.noteRange == (single ? RangeFourRow : RangeThreeRow) - 1)
         return 0;
     return c.noteRange + 1;
 }

@@ -71,6 +71,7 @@ private:
     // The Range row showing the choice's range on its staff.
     static int rangeRowOf(const app::PracticeChoice& c);
     static constexpr int RangeThreeRow = 4; // "Up to 3 ledger lines", on a single clef
+    static constexpr int RangeFourRow = 5;  // "Up to 4 ledger lines", on the grand staff
     // The keys by name: for minor scales with the relative minor beside.
     void nameKeys();
     void showChoice();

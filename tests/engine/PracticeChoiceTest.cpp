@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadValue{"ProgressionNine", "Progression=9"},
         BadValue{"ProgressionWithUnits", "Progression=2x"},
         BadValue{"ThreeOctaves", "ScaleOctaves=3"}, BadValue{"NegativeOctaves", "ScaleOctaves=-1"},
-        BadValue{"RangeBeyondEveryStaff", "NoteRange=4"}, BadValue{"NegativeRange", "NoteRange=-1"},
+        BadValue{"RangeBeyondEveryStaff", "NoteRange=5"}, BadValue{"NegativeRange", "NoteRange=-1"},
         BadValue{"RangeInWords", "NoteRange=two"}, BadValue{"OutsideKeyAsANumber", "OutsideKey=1"},
         BadValue{"OutsideKeyAll", "OutsideKey=all"}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -217,7 +217,8 @@ TEST(Practice, TheNoteRangeReachesTheNoteExercisesOnly)
     EXPECT_EQ(noteRangeFromId("ALL"), PracticeChoice::AnyRange);
     EXPECT_EQ(noteRangeFromId("0"), 0);
     EXPECT_EQ(noteRangeFromId("3"), 3);
-    EXPECT_EQ(noteRangeFromId("4"), std::nullopt) << "four is as far as a staff goes: all";
+    EXPECT_EQ(noteRangeFromId("4"), 4);
+    EXPECT_EQ(noteRangeFromId("5"), std::nullopt) << "four is as far as a staff goes";
     EXPECT_EQ(noteRangeId(PracticeChoice::AnyRange), "all");
 }
 

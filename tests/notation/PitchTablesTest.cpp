@@ -91,8 +91,9 @@ TEST(PitchTables, StepOffsetsAndLedgerTops)
 {
     for (int n = 2; n <= 8; ++n)
         EXPECT_EQ(StepOffsets[n], 5.0f * static_cast<float>(n - 1));
-    constexpr std::array<float, 12> tops{40, 50, 60, 120, 120, 120, 140, 150, 160, 220, 220, 220};
-    for (int c = 1; c <= 12; ++c)
+    constexpr std::array<float, 14> tops{40,  50,  60,  120, 120, 120, 140,
+                                         150, 160, 220, 220, 220, 30,  220};
+    for (int c = 1; c <= 14; ++c)
         EXPECT_EQ(LedgerTops[c], tops[c - 1]) << "case " << c;
 }
 

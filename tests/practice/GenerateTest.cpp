@@ -109,6 +109,8 @@ TEST(Generate, NotesStayWithinTheLedgerLinesChosenForTheirStaff)
         {ExerciseKind::Mixed, ClefSetting::Bass, {}, {0, 2}},
         // Only one side limited: the other goes as far as the staff is drawn.
         {ExerciseKind::NotesInKey, ClefSetting::Treble, {AnyLedgerLines, 1}, {}},
+        // Four: above the treble staff and below the bass staff only.
+        {ExerciseKind::NotesInKey, ClefSetting::Both, {4, 4}, {4, 4}},
     };
     for (const Case& c : cases) {
         std::map<int, std::pair<int, int>> reached; // staff: most lines above, below
@@ -137,12 +139,17 @@ TEST(Generate, NotesStayWithinTheLedgerLinesChosenForTheirStaff)
         for (const auto& [staff, lines] : reached) {
             const LedgerRange& range = staff == TrebleStaff ? c.treble : c.bass;
             // The drawn staves reach three ledger lines each way, but the
-            // bass staff only two below (C2).
+            // bass staff only two below (C2); four above the treble staff
+            // and below the bass staff when chosen.
             const auto allowed = [](std::int8_t n, int drawn) {
                 return n == AnyLedgerLines ? drawn : std::min(int{n}, drawn);
             };
-            EXPECT_EQ(lines.first, allowed(range.above, 3)) << "staff " << staff;
-            EXPECT_EQ(lines.second, allowed(range.below, staff == TrebleStaff ? 3 : 2))
+            const bool treble = staff == TrebleStaff;
+            EXPECT_EQ(lines.first, allowed(range.above, treble && range.above == 4 ? 4 : 3))
+                << "staff " << staff;
+            EXPECT_EQ(lines.second, allowed(range.below, treble             ? 3
+                                                         : range.below == 4 ? 4
+                                                                            : 2))
                 << "staff " << staff;
         }
         EXPECT_FALSE(reached.empty());

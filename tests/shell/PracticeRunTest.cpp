@@ -281,6 +281,15 @@ TEST_F(PracticeRun, AnAltoClefRunShowsItsStaffAndKeepsItsScoresApart)
     EXPECT_EQ(w.settings().practice.noteRange, 3);
     panel.staff->setCurrentIndex(static_cast<int>(practice::ClefSetting::Alto));
     EXPECT_EQ(panel.range->currentIndex(), 4);
+    // Four are a choice of their own on the grand staff, which is drawn to
+    // three; on a single clef they are as far as it goes.
+    panel.staff->setCurrentIndex(static_cast<int>(practice::ClefSetting::Treble));
+    panel.range->setCurrentIndex(5);
+    EXPECT_EQ(panel.range->currentText(), QStringLiteral("Up to 4 ledger lines"));
+    EXPECT_EQ(w.settings().practice.noteRange, 4);
+    EXPECT_TRUE(w.controls().startButton->isEnabled());
+    panel.staff->setCurrentIndex(static_cast<int>(practice::ClefSetting::Alto));
+    EXPECT_EQ(panel.range->currentIndex(), 0);
 
     // A single clef asks single notes only.
     panel.exercise->setCurrentIndex(static_cast<int>(practice::ExerciseKind::Chords));
