@@ -4,6 +4,7 @@
 #include "shell/PracticeTexts.h"
 
 #include "app/PracticeChoice.h"
+#include "music/Pitch.h"
 #include "notation/ChordItem.h"
 #include "notation/IntervalItem.h"
 #include "notation/Staff.h"
@@ -100,15 +101,21 @@ constexpr int TrebleTopStep = 38;    // F5
 constexpr int TrebleBottomStep = 30; // E4
 constexpr int BassTopStep = 26;      // A3
 constexpr int BassBottomStep = 18;   // G2
-constexpr int KeyboardTop = 214;
+// The keyboard's top below the staves; lower when notes below C2 are shown.
+constexpr int LowestKeyboardTop = 214;
 constexpr int WhiteWidth = 14;
 constexpr int WhiteHeight = 64;
 constexpr int BlackWidth = 9;
 constexpr int BlackHeight = 40;
-constexpr int LegendTop = KeyboardTop + WhiteHeight + 14;
-constexpr int MapHeight = LegendTop + 44;
+constexpr int LegendBelowKeyboard = WhiteHeight + 14;
+constexpr int LegendHeight = 44;
 constexpr int LowestShown = notation::BassTableLow;     // C2
 constexpr int HighestShown = notation::TrebleTableHigh; // E6: the session's treble staff reaches it
+// Notes asked beyond those, shown when they were asked: four ledger lines
+// above the treble staff and the space beyond (A♯6), the bass clef 8vb's
+// lowest (A0).
+constexpr int FarthestLow = music::LowestPianoKey;
+constexpr int FarthestHigh = 94;
 
 bool onTreble(int pitch) { return pitch >= 60; }
 
@@ -189,7 +196,7 @@ void NoteHeatMap::setFigures(std::int32_t key, const std::string& staff,
     const auto mask = notation::ScaleMasks[static_cast<std::size_t>(
         std::clamp(key, 0, notation::SignatureCount - 1))];
     pitches_.clear();
-    for (int p = LowestShown; p <= HighestShown; ++p) {
+    for (int p = FarthestLow; p <= FarthestHigh; ++p) {
         const bool inScale = (mask >> notation::pitchClassOf(p) & 1u) != 0;
         const auto asked = pitches.find(p);
         if ((inScale && p >= low && p <= high) ||
@@ -205,8 +212,10 @@ QSize NoteHeatMap::sizeHint() const
 {
     const int columns = std::max<int>(static_cast<int>(pitches_.size()), 31);
     const int staffWidth = Left + columns * ColumnWidth + 8;
-    const int keyboardWidth = Left + 32 * WhiteWidth + 8;
-    return {std::max({staffWidth, keyboardWidth, 420}), MapHeight};
+    const int whites = pitches_.empty() ? 0 : whiteKeyIndex(pitches_.back()) + 2;
+    const int keyboardWidth = Left + std::max(whites, 32) * WhiteWidth + 8;
+    return {std::max({staffWidth, keyboardWidth, 420}),
+            keyboardTop() + LegendBelowKeyboard + LegendHeight};
 }
 
 history::Figures NoteHeatMap::figuresOf(int pitch) const
@@ -233,6 +242,14 @@ QRect NoteHeatMap::headRect(int pitch) const
     return {centreX - 6, headCentreY(pitch) - 5, 13, 10};
 }
 
+int NoteHeatMap::keyboardTop() const
+{
+    // Below the lowest head and its ledger line.
+    if (pitches_.empty())
+        return LowestKeyboardTop;
+    return std::max(LowestKeyboardTop, headCentreY(pitches_.front()) + 16);
+}
+
 int NoteHeatMap::keyboardLeftPitch() const
 {
     int low = pitches_.empty() ? 60 : pitches_.front();
@@ -256,9 +273,9 @@ QRect NoteHeatMap::keyRect(int pitch) const
         return {};
     const int x = Left + whiteKeyIndex(pitch) * WhiteWidth;
     if (isBlack(pitch))
-        return {x - BlackWidth / 2, KeyboardTop, BlackWidth, BlackHeight};
+        return {x - BlackWidth / 2, keyboardTop(), BlackWidth, BlackHeight};
     // Below the black keys a white key is its own.
-    return {x, KeyboardTop + BlackHeight, WhiteWidth, WhiteHeight - BlackHeight};
+    return {x, keyboardTop() + BlackHeight, WhiteWidth, WhiteHeight - BlackHeight};
 }
 
 std::optional<int> NoteHeatMap::pitchAt(QPoint at) const
@@ -266,7 +283,7 @@ std::optional<int> NoteHeatMap::pitchAt(QPoint at) const
     for (const int p : pitches_)
         if (headRect(p).adjusted(-3, -3, 3, 3).contains(at))
             return p;
-    if (pitches_.empty() || at.y() < KeyboardTop || at.y() >= KeyboardTop + WhiteHeight)
+    if (pitches_.empty() || at.y() < keyboardTop() || at.y() >= keyboardTop() + WhiteHeight)
         return std::nullopt;
     const int low = keyboardLeftPitch();
     const int high = pitches_.back();
@@ -408,7 +425,7 @@ void NoteHeatMap::paintEvent(QPaintEvent*)
                 continue;
             const Figures f = figuresOf(p);
             painter.setBrush(f.asked > 0 ? heatColour(f) : QColor(Qt::white));
-            painter.drawRect(Left + whiteKeyIndex(p) * WhiteWidth, KeyboardTop, WhiteWidth,
+            painter.drawRect(Left + whiteKeyIndex(p) * WhiteWidth, keyboardTop(), WhiteWidth,
                              WhiteHeight);
         }
         for (int p = low; p <= high; ++p) {
@@ -421,33 +438,34 @@ void NoteHeatMap::paintEvent(QPaintEvent*)
     }
 
     // The legend: accuracy by hue, speed by paleness.
+    const int legendTop = keyboardTop() + LegendBelowKeyboard;
     painter.setFont(small);
     painter.setPen(ink);
     QLinearGradient hue(Left, 0, Left + 160, 0);
     for (int i = 0; i <= 4; ++i)
         hue.setColorAt(i / 4.0, accuracyColour(i / 4.0));
     painter.setBrush(hue);
-    painter.drawRect(Left, LegendTop, 160, 12);
-    painter.drawText(Left, LegendTop + 26,
+    painter.drawRect(Left, legendTop, 160, 12);
+    painter.drawText(Left, legendTop + 26,
                      QCoreApplication::translate("shell::ProgressWindow", "0 % right"));
-    painter.drawText(Left + 118, LegendTop + 26, QStringLiteral("100 %"));
+    painter.drawText(Left + 118, legendTop + 26, QStringLiteral("100 %"));
     int x = Left + 190;
     for (const double ms : {FastMs, 3000.0, SlowMs}) {
         Figures f;
         f.asked = f.right = f.timed = 1;
         f.medianMs = ms;
         painter.setBrush(heatColour(f));
-        painter.drawRect(x, LegendTop, 24, 12);
-        painter.drawText(x - 4, LegendTop + 26,
+        painter.drawRect(x, legendTop, 24, 12);
+        painter.drawText(x - 4, legendTop + 26,
                          ms == SlowMs ? QCoreApplication::translate("shell::ProgressWindow", "5 s+")
                                       : secondsText(ms));
         x += 44;
     }
-    painter.drawText(x, LegendTop + 10,
+    painter.drawText(x, legendTop + 10,
                      QCoreApplication::translate("shell::ProgressWindow", "slower = paler"));
     painter.setBrush(NeverAskedColour);
-    painter.drawRect(x, LegendTop + 16, 24, 12);
-    painter.drawText(x + 30, LegendTop + 26,
+    painter.drawRect(x, legendTop + 16, 24, 12);
+    painter.drawText(x + 30, legendTop + 26,
                      QCoreApplication::translate("shell::ProgressWindow", "never asked"));
 }
 

@@ -108,6 +108,8 @@ protected:
 
 private:
     int headCentreY(int pitch) const;
+    // Below the lowest note shown.
+    int keyboardTop() const;
     int keyboardLeftPitch() const;
     int whiteKeyIndex(int pitch) const;
     history::Figures figuresOf(int pitch) const;

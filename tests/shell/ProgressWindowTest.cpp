@@ -302,6 +302,30 @@ TEST_F(ProgressWindowTest, HoveringANoteOrItsKeyTellsItsFigures)
 
 // The hover texts name the notes as the player chose: in the style, with
 // the octave only when asked for.
+TEST_F(ProgressWindowTest, NotesAskedBeyondTheDrawnStavesAreShownWithTheKeyboardBelowThem)
+{
+    // Four ledger lines above the treble staff (G6), and the bass clef
+    // 8vb's A0: on the map, and on keys of their own below every head.
+    add(at(0, 9), {91}, Outcome::Right, 900, 0, "notes-in-c", 0, "both");
+    add(at(0, 9), {21}, Outcome::Wrong, 900, 0, "notes-in-c", 0, "both");
+    ProgressWindow& w = open("notes-in-c", 0, "both");
+    w.rangeBox->setCurrentIndex(0);
+    NoteHeatMap* map = w.heatMap;
+    int lowestHead = 0;
+    for (const int pitch : {91, 21, 36, 88}) {
+        SCOPED_TRACE(pitch);
+        const QRect head = map->headRect(pitch);
+        ASSERT_FALSE(head.isEmpty());
+        EXPECT_GE(head.top(), 0);
+        lowestHead = std::max(lowestHead, head.bottom());
+        ASSERT_FALSE(map->keyRect(pitch).isEmpty());
+    }
+    EXPECT_GT(map->keyRect(21).top(), lowestHead + 4);
+    EXPECT_TRUE(map->headRect(23).isEmpty()) << "below C2 only what was asked: not B0";
+    EXPECT_LE(map->keyRect(91).right(), map->width());
+    EXPECT_GE(map->height(), map->keyRect(21).bottom() + 44);
+}
+
 TEST_F(ProgressWindowTest, TheHeatMapNamesTheNotesInTheChosenStyle)
 {
     seed();
