@@ -116,7 +116,7 @@ std::vector<std::int32_t> PracticeRun::drillCandidates(std::int32_t inKey,
     };
     if (const std::optional<music::Clef> single = practice::singleClefOf(onStaves)) {
         // A single clef's staff: as far as its notes go.
-        const practice::PitchReach reach = practice::singleStaffReach(*single);
+        const practice::PitchReach reach = practice::staffReach(*single);
         for (int p = reach.low; p <= reach.high; ++p)
             if (inScale(p) && practice::withinSingleStaff(*single, inKey, p, music::MaxLedgerLines,
                                                           music::MaxLedgerLines))

@@ -68,7 +68,7 @@ public:
     {
         if (singleClef_) {
             // The range chosen narrows the staff's reach.
-            const PitchReach reach = singleStaffReach(*singleClef_);
+            const PitchReach reach = staffReach(*singleClef_);
             singleLow_ = reach.low;
             singleHigh_ = reach.high;
         }
@@ -163,29 +163,19 @@ private:
     int noteLow(int staff) const
     {
         if (!singleClef_ && staff == BassStaff && rangeOf(staff).below == music::MaxLedgerLines)
-            return fourLinesBeyond(music::Clef::Bass, -1);
+            return staffReach(music::Clef::Bass).low;
         return low(staff);
     }
     int noteHigh(int staff) const
     {
         if (!singleClef_ && staff == TrebleStaff && rangeOf(staff).above == music::MaxLedgerLines)
-            return fourLinesBeyond(music::Clef::Treble, 1);
+            return staffReach(music::Clef::Treble).high;
         return high(staff);
     }
     const LedgerRange& rangeOf(int staff) const
     {
         return settings_.noteRange[static_cast<std::size_t>(staff - 1)];
     }
-    // The natural note in the space beyond a clef's fourth ledger line,
-    // above (1) or below (-1), and the semitone past it a sign may reach.
-    static int fourLinesBeyond(music::Clef clef, int side)
-    {
-        const int middle = music::clefInfo(clef).middleLine.diatonicIndex();
-        return music::naturalAt(middle + side * music::highestStepWith(music::MaxLedgerLines))
-                   .pitch() +
-               side;
-    }
-
     // Both staves put each question on one of them at random.
     int chooseStaff()
     {
@@ -441,7 +431,7 @@ private:
 
 } // namespace
 
-PitchReach singleStaffReach(music::Clef clef)
+PitchReach staffReach(music::Clef clef)
 {
     const music::ClefInfo& info = music::clefInfo(clef);
     const int middle = info.middleLine.diatonicIndex();

@@ -76,15 +76,16 @@ private:
     std::mt19937 engine_;
 };
 
-// The sounding pitches a single clef's staff may ask: its notes to four
-// ledger lines and the space beyond them, above and below, with the sign
-// a note there may take; no lower than a piano goes (the bass clef 8vb
-// stops at A0, on its third line below).
+// The sounding pitches a staff of `clef` may ask at most: its notes to
+// four ledger lines and the space beyond them, above and below, with the
+// sign a note there may take; no lower than a piano goes (the bass clef
+// 8vb stops at A0, on its third line below). A single clef's staff goes
+// that far; the grand staff's outer sides when four lines are chosen.
 struct PitchReach {
     int low = 0;
     int high = 0;
 };
-PitchReach singleStaffReach(music::Clef clef);
+PitchReach staffReach(music::Clef clef);
 
 // Whether `pitch`, spelled as `key` writes it, stands on a single clef's
 // staff within `above` and `below` ledger lines (the clefs 8vb written an
