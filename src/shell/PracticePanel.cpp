@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStandardItemModel>
 
 namespace shell {
 
@@ -228,10 +229,16 @@ void PracticePanel::arrange()
     // staff, which offers four apart.
     const bool single = practice::singleClefOf(c.clef).has_value();
     range->setItemText(0, single ? tr("Up to 4 ledger lines") : tr("Up to 3 ledger lines"));
-    if (auto* rows = qobject_cast<QListView*>(range->view())) {
-        rows->setRowHidden(RangeThreeRow, !single);
-        rows->setRowHidden(RangeFourRow, single);
-    }
+    // The other staff's row is hidden, and disabled so that the arrow keys
+    // and the wheel pass over it.
+    const auto offer = [&](int row, bool offered) {
+        if (auto* rows = qobject_cast<QListView*>(range->view()))
+            rows->setRowHidden(row, !offered);
+        if (auto* model = qobject_cast<QStandardItemModel*>(range->model()))
+            model->item(row)->setEnabled(offered);
+    };
+    offer(RangeThreeRow, single);
+    offer(RangeFourRow, !single);
     range->setCurrentIndex(rangeRowOf(c));
 }
 

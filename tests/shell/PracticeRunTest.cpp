@@ -284,7 +284,9 @@ TEST_F(PracticeRun, AnAltoClefRunShowsItsStaffAndKeepsItsScoresApart)
     // Four are a choice of their own on the grand staff, which is drawn to
     // three; on a single clef they are as far as it goes.
     panel.staff->setCurrentIndex(static_cast<int>(practice::ClefSetting::Treble));
-    panel.range->setCurrentIndex(5);
+    panel.range->setCurrentIndex(3);
+    QTest::keyClick(panel.range, Qt::Key_Down); // over the single staff's three
+    EXPECT_EQ(panel.range->currentIndex(), 5);
     EXPECT_EQ(panel.range->currentText(), QStringLiteral("Up to 4 ledger lines"));
     EXPECT_EQ(w.settings().practice.noteRange, 4);
     EXPECT_TRUE(w.controls().startButton->isEnabled());
