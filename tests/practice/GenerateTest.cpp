@@ -371,8 +371,9 @@ TEST(Generate, AScaleOnASingleClefLiesAboutItsMiddleLineInEveryKey)
                         ASSERT_EQ(v.kind, ItemKind::Note);
                         ASSERT_EQ(questions[i].voices[1].kind, ItemKind::None);
                         EXPECT_TRUE(music::inScale(key, v.pitch)) << v.pitch;
-                        if (kind == ExerciseKind::MajorScales && octaves == 1)
+                        if (kind == ExerciseKind::MajorScales && octaves == 1) {
                             EXPECT_EQ(v.pitch, tonic + majorSteps[i % majorSteps.size()]);
+                        }
                         const music::SpelledPitch written =
                             music::spellInKey(key, v.pitch - 12 * info.soundingOctaves);
                         EXPECT_LE(std::abs(music::ledgerLinesFor(*singleClefOf(setting), written)),
