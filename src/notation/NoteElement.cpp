@@ -163,7 +163,12 @@ constexpr std::array<LedgerRule, 14> LedgerRules{{
     {BassClef, false, 225, 4, 14},
 }};
 
-constexpr int MaxSingleLedgerLines = 4;
+// The sprite of 1..4 ledger lines: three in the first packs, four appended
+// by later ones.
+int ledgerSprite(int lines)
+{
+    return lines == music::MaxLedgerLines ? FourLedgerLinesSprite : LedgerSpriteBase + lines;
+}
 
 // The single staff's ledger lines: one for each line a head stands on or
 // beyond, above the top line (y 130) or below the bottom one (y 170), up to
@@ -175,13 +180,12 @@ void placeSingleLedger(const Staff& staff, float highest, float lowest, SpriteSl
     const float bottom = lowest + HeadRow;
     const bool above = top <= 120;
     const float beyond = above ? 130 - top : bottom - 170;
-    const int lines = std::min(static_cast<int>(beyond / 10), MaxSingleLedgerLines);
+    const int lines = std::min(static_cast<int>(beyond / 10), music::MaxLedgerLines);
     if (lines <= 0) {
         ledger.spriteIndex = -1;
         return;
     }
-    ledger.spriteIndex =
-        lines == MaxSingleLedgerLines ? FourLedgerLinesSprite : LedgerSpriteBase + lines;
+    ledger.spriteIndex = ledgerSprite(lines);
     ledger.top = above ? 120 - 10 * static_cast<float>(lines) : 170;
     ledger.left = staff.ledgerLeft;
 }
@@ -205,8 +209,7 @@ void placeLedger(const Staff& staff, int clef, float highest, float lowest, Spri
         ledger.spriteIndex = -1;
         return;
     }
-    ledger.spriteIndex = chosen->lines == MaxSingleLedgerLines ? FourLedgerLinesSprite
-                                                               : LedgerSpriteBase + chosen->lines;
+    ledger.spriteIndex = ledgerSprite(chosen->lines);
     ledger.top = LedgerTops[static_cast<std::size_t>(chosen->ledgerCase)];
     ledger.left = staff.ledgerLeft;
 }

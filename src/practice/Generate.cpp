@@ -408,8 +408,8 @@ private:
         const int middle = info.middleLine.pitch() + 12 * info.soundingOctaves;
         const int span = *std::max_element(table.begin(), table.end());
         int best = -1;
-        for (int tonic = t; tonic + span <= music::PitchSetHigh; tonic += 12) {
-            if (tonic < singleLow_ || tonic + span > singleHigh_)
+        for (int tonic = t; tonic + span <= singleHigh_; tonic += 12) {
+            if (tonic < singleLow_)
                 continue;
             if (best == -1 ||
                 std::abs(tonic + span / 2 - middle) < std::abs(best + span / 2 - middle))

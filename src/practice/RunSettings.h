@@ -37,7 +37,7 @@ enum class ClefSetting : std::uint8_t {
     Treble = 0,
     Bass = 1,
     Both = 2, // each question on one staff or the other, or on both
-    // One staff of its own clef, for the note exercises.
+    // One staff of its own clef, for the exercises of single notes.
     Alto = 3,
     Tenor = 4,
     Treble8vb = 5,
