@@ -47,14 +47,14 @@ void VoiceSlot::release()
     keysNeeded = 0;
 }
 
-bool VoiceSlot::show(notation::Staff& staff)
+bool VoiceSlot::show(notation::Staff& staff, bool visible)
 {
     if (auto* n = note())
-        n->setVisible(staff);
+        n->setVisible(staff, visible);
     else if (auto* iv = interval())
-        iv->setVisible(staff);
+        iv->setVisible(staff, visible);
     else if (auto* c = chord())
-        c->setVisible(staff);
+        c->setVisible(staff, visible);
     else
         return false;
     return true;
@@ -132,6 +132,9 @@ void PracticeRun::releaseRun()
         m = MarkSlot{};
     for (MarkSlot& m : degreeLabels)
         m = MarkSlot{};
+    paceLine_.reset();
+    probe_ = {};
+    probeAt_.clear();
 }
 
 void PracticeRun::prepareRun(const practice::RunSettings& settings)
@@ -175,6 +178,12 @@ void PracticeRun::prepareRun(const practice::RunSettings& settings)
     exerciseKind = settings.kind;
     intervalFilter = settings.intervalFilter;
     chordFilter = settings.chordFilter;
+    pace_ = settings.pace;
+    // A question comes in once the one before has moved a gap and one step
+    // on: Steady and Wait keep that distance exactly.
+    spacing_ = revealGap(exerciseKind) + Step;
+    if (pace_.timed())
+        drawPaceLine();
 
     itemCount = practice::questionCountOf(settings);
     // The questions are values first; then each is drawn, hidden, on the
@@ -223,10 +232,29 @@ void PracticeRun::enterFirstQuestion()
 void PracticeRun::start(platform::DateTime now)
 {
     onGuiThread("PracticeRun::start");
+    // Steady and Wait move by the clock from here. A count-in starts with
+    // the first question four beats before the line, the staff filled
+    // behind it, and holds the staff still first where the line is nearer.
+    moved_ = 0;
+    scrolled_ = 0;
+    nextBeat_ = 0;
+    stoppedAtMs_ = -1;
+    judgedRight_ = false;
+    probe_ = {};
+    if (pace_.steady() && pace_.countIn) {
+        scrolled_ = (staff.noteLeft - PaceLineX) - 4.0 * spacing_;
+        nextBeat_ = -4;
+    }
+    lastMoveMs_ = nowMs();
     enterFirstQuestion();
     startTime_ = now;
     elapsedSeconds_ = 0;
     timeStopped_ = false;
+    if (pace_.timed()) {
+        interval = TimedTickMs;
+        if (pace_.steady() && pace_.readAhead)
+            planReadAhead();
+    }
 }
 
 void PracticeRun::pause()
@@ -249,7 +277,12 @@ void PracticeRun::resume()
     // the asked question's, on by as long as it lasted.
     const platform::DateTime held = std::max(0.0, staff.clock().now() - pausedAt_);
     startTime_ += held;
-    askedAtMs_ += std::llround(held * static_cast<double>(platform::MsPerDay));
+    const std::int64_t heldMs = std::llround(held * static_cast<double>(platform::MsPerDay));
+    askedAtMs_ += heldMs;
+    // The staff does not catch up with the pause.
+    lastMoveMs_ += heldMs;
+    if (stoppedAtMs_ >= 0)
+        stoppedAtMs_ += heldMs;
     listeners_.announce(&practice::RunListener::runResumed);
 }
 
@@ -300,6 +333,10 @@ void PracticeRun::advance()
     // The passes bracket themselves too; this one makes the whole tick a
     // single repaint.
     gfx::UpdateBracket bracket(staff.image());
+    if (pace_.timed()) {
+        advanceTimed();
+        return;
+    }
     moveItems(Step);
     movePointerMarks(Step);
     if (exerciseKind == practice::ExerciseKind::Progression)
@@ -381,6 +418,9 @@ void PracticeRun::retireOldest()
     removeSlotItems(first);
     listeners_.announce(&practice::RunListener::questionLeft, first);
     if (static_cast<std::uint32_t>(first) == itemCount) {
+        // A probe still hiding questions has measured what it could.
+        if (probe_.active)
+            endProbe();
         finished_ = true;
         running_ = false;
         paused_ = false;
@@ -423,21 +463,23 @@ void PracticeRun::retireDegreeLabel(std::int32_t i)
     }
 }
 
-void PracticeRun::revealNext()
+float revealGap(practice::ExerciseKind kind)
 {
-    float gap = 35;
-    switch (exerciseKind) {
+    switch (kind) {
     case practice::ExerciseKind::Intervals:
-        gap = 50;
-        break;
+        return 50;
     case practice::ExerciseKind::Chords:
     case practice::ExerciseKind::Mixed:
     case practice::ExerciseKind::Progression:
-        gap = 75;
-        break;
+        return 75;
     default:
-        break;
+        return 35;
     }
+}
+
+void PracticeRun::revealNext()
+{
+    const float gap = revealGap(exerciseKind);
     if (last < 1 || static_cast<std::uint32_t>(last) >= itemCount ||
         !(itemX(last) < staff.noteLeft - gap))
         return;
@@ -516,6 +558,10 @@ template <std::size_t N> std::int32_t speedFor(const std::array<SpeedStep, N>& t
 
 void PracticeRun::adjustSpeed()
 {
+    if (pace_.timed()) {
+        interval = TimedTickMs;
+        return;
+    }
     if (lastAnswered >= 0 && static_cast<std::uint32_t>(lastAnswered) == itemCount) {
         interval = 50;
         return;
@@ -555,6 +601,10 @@ void PracticeRun::resetRun()
     asked = lastAnswered = last = first = -1;
     itemCount = MaxItems;
     scoreMode = practice::ScoreMode::Main;
+    stoppedAtMs_ = -1;
+    probe_ = {};
+    probeAt_.clear();
+    paceLine_.reset();
     clearItems();
 }
 

@@ -49,12 +49,24 @@ namespace engine {
 constexpr int MaxItems = 250;
 constexpr float ExitX = 125; // a question leaving the staff passes here
 constexpr float Step = 5;    // pixels per tick
+// Steady and Wait: the line a question reaches on its beat, drawn across
+// the staff; the questions to its right are the ones to read ahead.
+constexpr float PaceLineX = 165;
+// Steady and Wait move the staff by the clock on ticks this far apart.
+constexpr std::int32_t TimedTickMs = 16;
+// Read-ahead probes: a few a run, none in the first seconds after the
+// first question reaches the line.
+constexpr int ReadAheadProbes = 3;
+constexpr std::int64_t ReadAheadEarliestMs = 10'000;
 
 constexpr int PointerSprite = 38;
 constexpr int RightSprite = 39;
 constexpr int WrongSprite = 40;
 constexpr int EyeSprite = 41;
 constexpr int FirstNumeralSprite = 52; // I; VII is 58
+
+// The distance a question of `kind` moves before the next comes in.
+float revealGap(practice::ExerciseKind kind);
 
 // One voice of one question: the item it owns from generation until it
 // leaves the staff, the staff is cleared or the next run is prepared.
@@ -75,7 +87,7 @@ struct VoiceSlot {
     // Drops the item and its layers; the slot becomes empty.
     void release();
     // Makes the item visible; false for an empty voice.
-    bool show(notation::Staff& staff);
+    bool show(notation::Staff& staff, bool visible = true);
     void move(notation::Staff& staff, float dx);
     // The item's x, or `none` for an empty voice.
     float left(float none) const;
@@ -265,6 +277,19 @@ public:
     practice::ScoreMode mode() const { return scoreMode; }
     // The wrong mark of the asked question is up until its keys come up.
     bool wrongShown() const { return wrongLatched; }
+    // How the prepared run's questions move.
+    const practice::PaceSettings& pace() const { return pace_; }
+    // Steady and Wait: the distance between two questions, and how far the
+    // staff has moved since the start (negative while a count-in holds it).
+    float questionSpacing() const { return spacing_; }
+    double scrolled() const { return scrolled_; }
+    // Wait: the staff stands while the asked question waits at the line.
+    bool waitingAtLine() const { return stoppedAtMs_ >= 0; }
+    // A read-ahead probe has the unanswered questions hidden now.
+    bool readAheadHiding() const { return probe_.active; }
+    // The scroll distances at which the run's read-ahead probes come,
+    // soonest first (those still to come).
+    const std::vector<double>& readAheadMoments() const { return probeAt_; }
 
     // The notes the weak-spot drill may ask in `inKey` on `onStaves`,
     // low to high: every pitch of the key's scale a note question of that
@@ -293,6 +318,18 @@ private:
     void retireDegreeLabel(std::int32_t i);
     void revealNext();
     void adjustSpeed();
+    // Steady and Wait: the staff moves by the clock; beats, late misses and
+    // read-ahead probes follow from where it stands.
+    void advanceTimed();
+    void revealTimed();
+    void announceBeats();
+    void missLate();
+    void planReadAhead();
+    void startProbe();
+    void endProbe();
+    // The on-screen questions from `from` on shown, or hidden for a probe.
+    void showQuestions(std::int32_t from, bool visible);
+    void drawPaceLine();
     float labelX(std::int32_t i) const;
     void showPointerMark(std::int32_t i, bool visible);
     void showDegreeLabel(std::int32_t i, bool visible);
@@ -340,6 +377,8 @@ private:
     // The asked question has a new one: its response time counts from now.
     void noteAsked();
     void reportScored(std::int32_t i, bool answered, bool right);
+    // Wait: a question judged wrong is asked again until it is right.
+    bool asksAgain(std::int32_t i) const;
     std::int32_t asked = -1;
     std::int32_t lastAnswered = -1;
     bool answered = false;
@@ -403,6 +442,28 @@ private:
     void releaseRun();
 
     platform::MessageBoxes& messages_;
+
+    // --- Pace ---------------------------------------------------------------------
+    practice::PaceSettings pace_{};
+    float spacing_ = 40;
+    double scrolled_ = 0; // by the clock; the staff follows its positive part
+    double moved_ = 0;    // how far the staff has moved (Steady and Wait)
+    std::int64_t lastMoveMs_ = 0;
+    std::int32_t nextBeat_ = 0;
+    // Wait: when the staff stopped for the asked question; -1 while it moves.
+    std::int64_t stoppedAtMs_ = -1;
+    // The asked question's last verdict was right (Wait goes on only then).
+    bool judgedRight_ = false;
+    struct Probe {
+        bool active = false;
+        std::int32_t hidden = 0;
+        std::int32_t span = 0;
+        std::int64_t atMs = 0;
+    };
+    Probe probe_;
+    std::vector<double> probeAt_;
+    double probeRestUntil_ = 0;
+    gfx::OwnedLayer paceLine_;
 };
 
 } // namespace engine

@@ -107,6 +107,8 @@ std::int64_t PracticeRun::nowMs() const
 void PracticeRun::noteAsked()
 {
     askedAtMs_ = nowMs();
+    stoppedAtMs_ = -1;
+    judgedRight_ = false;
     // A wrong answer held down belongs to the question before.
     wrongLatched = false;
     listeners_.announce(&practice::RunListener::questionAsked, asked);
@@ -114,6 +116,14 @@ void PracticeRun::noteAsked()
 
 void PracticeRun::reportScored(std::int32_t i, bool answeredNow, bool right)
 {
+    // A read-ahead probe counts the answers right after the hide, up to
+    // the first miss, and ends then or once every hidden one is answered.
+    if (probe_.active) {
+        if (answeredNow && right)
+            ++probe_.span;
+        if (!(answeredNow && right) || probe_.span >= probe_.hidden)
+            endProbe();
+    }
     if (listeners_.empty() || i < 1 || i > MaxItems)
         return;
     practice::ScoredQuestion q;
@@ -148,6 +158,8 @@ void PracticeRun::reportScored(std::int32_t i, bool answeredNow, bool right)
         answerPitches_.clear();
     }
     q.scoreItems = scoreItemsOf(i);
+    q.pace = pace_.pace;
+    q.tempo = pace_.timed() ? pace_.tempo : 0;
     listeners_.announce(&practice::RunListener::answerJudged, q);
 }
 
@@ -168,10 +180,21 @@ void PracticeRun::questionKeysUp()
     setPointerMark(asked, PointerSprite);
 }
 
+bool PracticeRun::asksAgain(std::int32_t i) const
+{
+    return pace_.pace == practice::Pace::Wait && i >= 1 && i <= MaxItems &&
+           verdicts[static_cast<std::size_t>(i)] == practice::Verdict::Wrong;
+}
+
 void PracticeRun::handOn()
 {
     answered = false;
     wrongLatched = false;
+    if (asksAgain(asked) && !judgedRight_) {
+        // Wait: the wrong answer is counted, and the same question is asked
+        // again, its wrong mark up until the next answer.
+        return;
+    }
     lastAnswered = asked;
     if (lastQuestionAnswered()) {
         // The pointer stays on the last question, with its mark.
@@ -186,6 +209,7 @@ void PracticeRun::handOn()
 void PracticeRun::judge(std::int32_t i, bool right)
 {
     answered = true;
+    judgedRight_ = right;
     if (setVerdict(i, right))
         reportScored(i, true, right);
     setPointerMark(i, right ? RightSprite : WrongSprite);
@@ -261,7 +285,8 @@ void PracticeRun::pressKey(std::uint8_t pitch)
         if (!takesAnswers() || asked < 1)
             return;
     }
-    if (wrongLatched || verdicts[static_cast<std::size_t>(asked)] != practice::Verdict::None)
+    if (wrongLatched ||
+        (verdicts[static_cast<std::size_t>(asked)] != practice::Verdict::None && !asksAgain(asked)))
         return; // already judged: the keys only count toward "all up"
     keys_.assign(pitch, asked);
     answerInput_ = practice::AnswerInput::Midi;
@@ -364,7 +389,7 @@ void PracticeRun::answerItem(std::int32_t i, bool right)
     // Only the question being asked, and only once: a question MIDI has
     // already judged waits for its keys to come up.
     if (!running_ || i < 1 || i != asked || answered ||
-        verdicts[static_cast<std::size_t>(i)] != practice::Verdict::None)
+        (verdicts[static_cast<std::size_t>(i)] != practice::Verdict::None && !asksAgain(i)))
         return;
     judge(i, right);
     handOn();

@@ -283,7 +283,10 @@ void ChordItem::placeLedger(const Staff& staff)
 
 void ChordItem::draw(Staff& staff, bool visible) { drawItem(staff, used(), chord.ledger, visible); }
 
-void ChordItem::setVisible(Staff& staff) { showItem(staff, used(), chord.ledger); }
+void ChordItem::setVisible(Staff& staff, bool visible)
+{
+    showItem(staff, used(), chord.ledger, visible);
+}
 
 void ChordItem::move(Staff& staff, float dx) { moveItem(staff, used(), chord.ledger, dx); }
 

@@ -37,7 +37,8 @@ public:
               int root = -1);
 
     void draw(Staff& staff, bool visible);
-    void setVisible(Staff& staff);
+    // Shows the item, or hides it again.
+    void setVisible(Staff& staff, bool visible = true);
     // Moves every picture dx pixels to the left.
     void move(Staff& staff, float dx);
     void clearChord();

@@ -171,7 +171,10 @@ void IntervalItem::draw(Staff& staff, bool visible)
     drawItem(staff, interval.elements, interval.ledger, visible);
 }
 
-void IntervalItem::setVisible(Staff& staff) { showItem(staff, interval.elements, interval.ledger); }
+void IntervalItem::setVisible(Staff& staff, bool visible)
+{
+    showItem(staff, interval.elements, interval.ledger, visible);
+}
 
 void IntervalItem::move(Staff& staff, float dx)
 {

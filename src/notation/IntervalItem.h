@@ -31,7 +31,8 @@ public:
     IntervalItem(Staff& staff, int signature, int clef, int kind, int root);
 
     void draw(Staff& staff, bool visible);
-    void setVisible(Staff& staff);
+    // Shows the item, or hides it again.
+    void setVisible(Staff& staff, bool visible = true);
     // Moves every picture dx pixels to the left.
     void move(Staff& staff, float dx);
     void clearInterval();

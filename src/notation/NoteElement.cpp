@@ -28,10 +28,10 @@ void moveSlot(SpriteSlot& slot, float dx)
     slot.layer->setLocation({slot.left, r.top, slot.left + (r.right - r.left), r.bottom});
 }
 
-void showSlot(SpriteSlot& slot)
+void showSlot(SpriteSlot& slot, bool visible)
 {
     if (slot.filled() && slot.layer)
-        slot.layer->setVisible(true);
+        slot.layer->setVisible(visible);
 }
 
 void freeSlot(SpriteSlot& slot) { slot.layer.reset(); }
@@ -53,11 +53,11 @@ void moveElements(std::span<NoteElement> elements, float dx)
     }
 }
 
-void showElements(std::span<NoteElement> elements)
+void showElements(std::span<NoteElement> elements, bool visible)
 {
     for (NoteElement& e : elements) {
-        showSlot(e.head);
-        showSlot(e.accidental);
+        showSlot(e.head, visible);
+        showSlot(e.accidental, visible);
     }
 }
 
@@ -77,11 +77,11 @@ void drawItem(const Staff& staff, std::span<NoteElement> elements, SpriteSlot& l
     drawSlot(staff, ledger, visible);
 }
 
-void showItem(const Staff& staff, std::span<NoteElement> elements, SpriteSlot& ledger)
+void showItem(const Staff& staff, std::span<NoteElement> elements, SpriteSlot& ledger, bool visible)
 {
     gfx::UpdateBracket bracket(staff.image());
-    showElements(elements);
-    showSlot(ledger);
+    showElements(elements, visible);
+    showSlot(ledger, visible);
 }
 
 void moveItem(const Staff& staff, std::span<NoteElement> elements, SpriteSlot& ledger, float dx)

@@ -52,14 +52,14 @@ struct NoteElement {
 void drawSlot(const Staff& staff, SpriteSlot& slot, bool visible);
 // left -= dx, and the layer follows; its top stays where it is.
 void moveSlot(SpriteSlot& slot, float dx);
-void showSlot(SpriteSlot& slot);
+void showSlot(SpriteSlot& slot, bool visible = true);
 // Frees the slot's layer (its sprite index is kept).
 void freeSlot(SpriteSlot& slot);
 
 // The three pictures of each element, in drawing order.
 void drawElements(const Staff& staff, std::span<NoteElement> elements, bool visible);
 void moveElements(std::span<NoteElement> elements, float dx);
-void showElements(std::span<NoteElement> elements);
+void showElements(std::span<NoteElement> elements, bool visible = true);
 void freeElements(std::span<NoteElement> elements);
 
 // A whole item (its elements and its one ledger picture), each as one update
@@ -68,7 +68,9 @@ void freeElements(std::span<NoteElement> elements);
 // the item still has and empties the ledger slot.
 void drawItem(const Staff& staff, std::span<NoteElement> elements, SpriteSlot& ledger,
               bool visible);
-void showItem(const Staff& staff, std::span<NoteElement> elements, SpriteSlot& ledger);
+// Shows the item, or hides it again (it keeps its place and moves on).
+void showItem(const Staff& staff, std::span<NoteElement> elements, SpriteSlot& ledger,
+              bool visible = true);
 void moveItem(const Staff& staff, std::span<NoteElement> elements, SpriteSlot& ledger, float dx);
 void clearItem(std::span<NoteElement> elements, SpriteSlot& ledger);
 

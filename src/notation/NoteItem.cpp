@@ -106,9 +106,9 @@ void NoteItem::draw(Staff& staff, bool visible)
     drawItem(staff, std::span(&note.element, 1), note.ledger, visible);
 }
 
-void NoteItem::setVisible(Staff& staff)
+void NoteItem::setVisible(Staff& staff, bool visible)
 {
-    showItem(staff, std::span(&note.element, 1), note.ledger);
+    showItem(staff, std::span(&note.element, 1), note.ledger, visible);
 }
 
 void NoteItem::move(Staff& staff, float dx)

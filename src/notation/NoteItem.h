@@ -24,7 +24,8 @@ public:
 
     // Creates the layers of the head, the accidental and the ledger lines.
     void draw(Staff& staff, bool visible);
-    void setVisible(Staff& staff);
+    // Shows the item, or hides it again.
+    void setVisible(Staff& staff, bool visible = true);
     // Moves every picture dx pixels to the left.
     void move(Staff& staff, float dx);
     // Removes the note's layers from the staff image.

@@ -49,7 +49,9 @@ struct ScoredQuestion {
     std::vector<int> answerPitches;
     bool answered = false;
     bool right = false;
-    std::int32_t responseMs = -1; // from the question reaching the pointer; -1 unanswered
+    // From the question reaching the pointer (Wait: from the staff stopping
+    // for it, when it did); -1 unanswered.
+    std::int32_t responseMs = -1;
     AnswerInput input = AnswerInput::None;
     std::string port; // the MIDI port the answer came from
     // What the question counts for in the score table, each once: the
@@ -57,6 +59,25 @@ struct ScoredQuestion {
     // note on both staves is one question; an interval under a chord is
     // another item). Only the staves of the run's staff setting count.
     std::vector<ScoreItem> scoreItems;
+    // The run's pace, and its tempo (questions per minute; 0 for Adaptive).
+    Pace pace = Pace::Adaptive;
+    std::int32_t tempo = 0;
+};
+
+// What one read-ahead probe measured: the questions still on the staff
+// unanswered were hidden at once, and the player went on from memory.
+struct ReadAheadSpan {
+    std::int64_t whenMs = 0; // when the questions were hidden, local time as whenMs above
+    ExerciseKind exercise = ExerciseKind::NotesInC;
+    std::int32_t key = 0;
+    ClefSetting clef = ClefSetting::Treble;
+    std::int32_t tempo = 0;  // questions per minute
+    std::int32_t hidden = 0; // how many questions were hidden
+    // Answered right after the hide, up to the first miss: the span in
+    // questions, and in time at the run's tempo.
+    std::int32_t questions = 0;
+    std::int32_t spanMs = 0;
+    bool operator==(const ReadAheadSpan&) const = default;
 };
 
 } // namespace practice

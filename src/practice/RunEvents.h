@@ -47,6 +47,16 @@ public:
     // run ends.
     virtual void runTimed(std::int32_t /*seconds*/) {}
     virtual void runEnded(RunEnd /*how*/) {}
+    // A beat of a Steady run: one of the four clicks of the count-in
+    // (`number` -4..-1), or the metronome's as question number + 1 reaches
+    // the pace line (0..).
+    virtual void beat(std::int32_t /*number*/, bool /*countIn*/) {}
+    // A read-ahead probe: `hidden` questions not yet answered are hidden
+    // now; the player answers them from memory.
+    virtual void readAheadHidden(std::int32_t /*hidden*/) {}
+    // The probe is over (the first miss, every hidden question answered, or
+    // the run's end) and the questions are shown again; what it measured.
+    virtual void readAheadMeasured(const ReadAheadSpan& /*span*/) {}
     // The staff is cleared (Reset): whatever the run had is dropped, and
     // nothing is going any more. A run that was going heard
     // runEnded(Abandoned) first.

@@ -69,6 +69,12 @@ void RunSettings::validate() const
     if (outsideKeyShare > 100)
         throw RunSetupError("Share of notes outside the key out of range: " +
                             std::to_string(outsideKeyShare) + "%");
+    if (static_cast<int>(pace.pace) >= PaceCount)
+        throw RunSetupError("Unknown pace " + std::to_string(static_cast<int>(pace.pace)));
+    if (pace.timed() && (pace.tempo < MinTempo || pace.tempo > MaxTempo))
+        throw RunSetupError("Tempo out of range: " + std::to_string(pace.tempo) + " (" +
+                            std::to_string(MinTempo) + " to " + std::to_string(MaxTempo) +
+                            " questions a minute)");
     if (kind == ExerciseKind::WeakSpots && drillPitches.size() != questionCountOf(*this))
         throw RunSetupError("The drill needs " + std::to_string(questionCountOf(*this)) +
                             " notes, not " + std::to_string(drillPitches.size()));

@@ -94,6 +94,38 @@ struct LedgerRange {
     bool operator==(const LedgerRange&) const = default;
 };
 
+// How the questions move across the staff.
+enum class Pace : std::uint8_t {
+    // Faster while the player keeps up, slower as the asked question
+    // drifts: the speed of the first versions.
+    Adaptive = 0,
+    // At a tempo the player sets: a question reaches the pace line on every
+    // beat, whatever the answers.
+    Steady = 1,
+    // At the tempo too, but the staff stops while the asked question waits
+    // at the pace line, and goes on once it is answered right.
+    Wait = 2,
+};
+constexpr int PaceCount = 3;
+// Questions per minute.
+constexpr std::int32_t MinTempo = 10;
+constexpr std::int32_t MaxTempo = 120;
+
+struct PaceSettings {
+    Pace pace = Pace::Adaptive;
+    std::int32_t tempo = 60; // questions per minute, Steady and Wait
+    // The choices of a Steady run; the other paces ignore them.
+    bool lateIsMiss = false; // a question still unanswered at the line is missed
+    bool countIn = false;    // four clicks before the first question reaches the line
+    bool metronome = false;  // a click as each question reaches the line
+    bool readAhead = false;  // a few probes of how far ahead the player reads
+    bool operator==(const PaceSettings&) const = default;
+
+    bool steady() const { return pace == Pace::Steady; }
+    // Whether the staff moves at the tempo (Steady and Wait).
+    bool timed() const { return pace != Pace::Adaptive; }
+};
+
 struct RunSettings {
     ExerciseKind kind = ExerciseKind::NotesInC;
     std::int32_t key = 0; // signature index 0..11
@@ -114,6 +146,7 @@ struct RunSettings {
     // WeakSpots: the run's notes in order, one per question, each one of
     // the session's drillCandidates for the key and staff.
     std::vector<std::int32_t> drillPitches{};
+    PaceSettings pace{};
 
     // Throws RunSetupError naming what is wrong: an exercise kind or clef
     // setting outside its values, a key out of range, a filter without a
@@ -121,7 +154,8 @@ struct RunSettings {
     // exercise it does not serve, a progression or scale
     // variant out of range, a drill without one note per question, a note
     // range of more ledger lines than music::MaxLedgerLines, a share of
-    // notes outside the key over 100 percent.
+    // notes outside the key over 100 percent, an unknown pace, a tempo
+    // outside MinTempo..MaxTempo for a pace that keeps one.
     void validate() const;
 
     bool operator==(const RunSettings&) const = default;
