@@ -23,6 +23,13 @@ constexpr std::string_view ExerciseKey = "Exercise";
 constexpr std::string_view KeyKey = "Key";
 constexpr std::string_view StaffKey = "Staff";
 constexpr std::string_view OutsideKeyKey = "OutsideKey";
+constexpr std::string_view PaceKey = "Pace";
+constexpr std::string_view TempoKey = "Tempo";
+constexpr std::string_view LateIsMissKey = "LateIsMiss";
+constexpr std::string_view CountInKey = "CountIn";
+constexpr std::string_view MetronomeKey = "Metronome";
+constexpr std::string_view ReadAheadKey = "ReadAhead";
+constexpr std::array<std::string_view, practice::PaceCount> PaceIds{"adaptive", "steady", "wait"};
 constexpr std::array<std::string_view, OutsideKeyCount> OutsideKeyIds{"none", "some", "many"};
 constexpr std::string_view IntervalsKey = "Intervals";
 constexpr std::string_view ChordsKey = "Chords";
@@ -137,6 +144,7 @@ practice::RunSettings PracticeChoice::runSettings() const
         s.scaleVariant = scaleOctaves;
     if (usesNoteRange())
         s.outsideKeyShare = OutsideKeyShares.at(static_cast<std::size_t>(outsideKey));
+    s.pace = pace;
     if (usesNoteRange() && noteRange != AnyRange) {
         const auto lines = static_cast<std::int8_t>(noteRange);
         s.noteRange = {practice::LedgerRange{lines, lines}, practice::LedgerRange{lines, lines}};
@@ -254,6 +262,19 @@ PracticeChoice readPracticeChoice(const platform::IniFile& file)
         c.noteRange = *r;
     if (const auto o = outsideKeyFromId(read(OutsideKeyKey)))
         c.outsideKey = *o;
+    if (const auto p = paceFromId(read(PaceKey)))
+        c.pace.pace = *p;
+    if (const auto t = smallNumber(read(TempoKey));
+        t && *t >= practice::MinTempo && *t <= practice::MaxTempo)
+        c.pace.tempo = *t;
+    const auto flag = [&](std::string_view key, bool& value) {
+        if (const auto f = smallNumber(read(key)); f && (*f == 0 || *f == 1))
+            value = *f == 1;
+    };
+    flag(LateIsMissKey, c.pace.lateIsMiss);
+    flag(CountInKey, c.pace.countIn);
+    flag(MetronomeKey, c.pace.metronome);
+    flag(ReadAheadKey, c.pace.readAhead);
     return c;
 }
 
@@ -269,6 +290,22 @@ void writePracticeChoice(platform::IniFile& file, const PracticeChoice& c)
     file.WriteString(SettingsSection, OctavesKey, std::to_string(c.scaleOctaves));
     file.WriteString(SettingsSection, NoteRangeKey, noteRangeId(c.noteRange));
     file.WriteString(SettingsSection, OutsideKeyKey, outsideKeyId(c.outsideKey));
+    file.WriteString(SettingsSection, PaceKey, paceId(c.pace.pace));
+    file.WriteString(SettingsSection, TempoKey, std::to_string(c.pace.tempo));
+    file.WriteString(SettingsSection, LateIsMissKey, c.pace.lateIsMiss ? "1" : "0");
+    file.WriteString(SettingsSection, CountInKey, c.pace.countIn ? "1" : "0");
+    file.WriteString(SettingsSection, MetronomeKey, c.pace.metronome ? "1" : "0");
+    file.WriteString(SettingsSection, ReadAheadKey, c.pace.readAhead ? "1" : "0");
+}
+
+std::string_view paceId(practice::Pace pace) { return PaceIds.at(static_cast<std::size_t>(pace)); }
+
+std::optional<practice::Pace> paceFromId(std::string_view id)
+{
+    for (std::size_t p = 0; p < PaceIds.size(); ++p)
+        if (sameText(id, PaceIds[p]))
+            return static_cast<practice::Pace>(p);
+    return std::nullopt;
 }
 
 std::string_view outsideKeyId(OutsideKey outside)

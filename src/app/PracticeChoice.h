@@ -51,6 +51,9 @@ struct PracticeChoice {
     static constexpr std::int32_t MaxRangeLedgerLines = 4;
     // How many of the note exercises' questions are notes outside the key.
     OutsideKey outsideKey = OutsideKey::None;
+    // How the questions move: the pace, its tempo and a Steady run's
+    // choices, for every exercise.
+    practice::PaceSettings pace{};
 
     static practice::KindFilter allIntervalKinds();
     static practice::KindFilter allChordKinds();
@@ -100,6 +103,10 @@ std::string_view staffId(practice::ClefSetting clef);
 std::string_view outsideKeyId(OutsideKey outside);
 std::optional<OutsideKey> outsideKeyFromId(std::string_view id);
 std::optional<practice::ClefSetting> staffFromId(std::string_view id);
+// "adaptive", "steady", "wait": the settings file's, the history's and the
+// score files' name of a pace.
+std::string_view paceId(practice::Pace pace);
+std::optional<practice::Pace> paceFromId(std::string_view id);
 
 // The settings file: one key each in the program's section. Reading takes
 // each value that is there and good, and leaves the default for the others.

@@ -1,5 +1,7 @@
 #include "app/ScoreKeeper.h"
 
+#include "app/PracticeChoice.h"
+
 #include <utility>
 
 namespace app {
@@ -31,18 +33,24 @@ ScoreKeeper::ScoreKeeper(std::filesystem::path folder, scores::RenameFile rename
 {
 }
 
-scores::ScoreStore& ScoreKeeper::storeOf(practice::ClefSetting clef)
+std::string ScoreKeeper::scoreFileOf(practice::ClefSetting clef, practice::Pace pace)
 {
-    if (!practice::singleClefOf(clef))
+    std::string name = "keyscore";
+    if (practice::singleClefOf(clef))
+        name += "-" + std::string(staffId(clef));
+    if (pace != practice::Pace::Adaptive)
+        name += "-" + std::string(paceId(pace));
+    return name + ".dat";
+}
+
+scores::ScoreStore& ScoreKeeper::storeOf(practice::ClefSetting clef, practice::Pace pace)
+{
+    if (!practice::singleClefOf(clef) && pace == practice::Pace::Adaptive)
         return store_;
-    const auto index =
-        static_cast<std::size_t>(clef) - static_cast<std::size_t>(practice::ClefSetting::Alto);
-    std::unique_ptr<scores::ScoreStore>& kept = clefStores_.at(index);
+    const std::string file = scoreFileOf(clef, pace);
+    std::unique_ptr<scores::ScoreStore>& kept = otherStores_[file];
     if (!kept) {
-        static constexpr std::array<const char*, 4> Files{"keyscore-alto.dat", "keyscore-tenor.dat",
-                                                          "keyscore-treble8vb.dat",
-                                                          "keyscore-bass8vb.dat"};
-        kept = std::make_unique<scores::ScoreStore>(folder_, rename_, Files.at(index));
+        kept = std::make_unique<scores::ScoreStore>(folder_, rename_, file);
         kept->setNotices(notices_);
     }
     return *kept;
@@ -57,7 +65,7 @@ void ScoreKeeper::setNotices(scores::ScoreNotices* notices)
 {
     notices_ = notices;
     store_.setNotices(notices);
-    for (const auto& kept : clefStores_)
+    for (const auto& [file, kept] : otherStores_)
         if (kept)
             kept->setNotices(notices);
 }
@@ -78,7 +86,7 @@ void ScoreKeeper::runPrepared(const practice::RunSettings& settings, std::uint32
     // Minor scales keep their own scores; every other kind counts in mode 1.
     scoreMode_ = static_cast<std::int32_t>(practice::scoreModeOf(settings.kind));
     key_ = practice::runKeyOf(settings);
-    current_ = &storeOf(settings.clef);
+    current_ = &storeOf(settings.clef, settings.pace.pace);
     clefNo_ = clefNumberIn(settings.clef);
     keepsScores_ = practice::keepsScores(settings.kind);
     questionCount_ = questionCount;

@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace app {
 
@@ -26,7 +28,10 @@ public:
     // ("keyscore-alto.dat", "keyscore-tenor.dat", "keyscore-treble8vb.dat",
     // "keyscore-bass8vb.dat"; each clef's in the records of clef number 1),
     // read when a run first asks on that clef: keyscore.dat keeps the
-    // three staves it always had.
+    // three staves it always had. The paces are kept apart the same way,
+    // for a best time only means something at one pace: Steady's in
+    // "keyscore-steady.dat" ("keyscore-alto-steady.dat", ...), Wait's in
+    // "keyscore-wait.dat" (...); Adaptive's where they always were.
     explicit ScoreKeeper(std::filesystem::path folder = std::filesystem::current_path(),
                          scores::RenameFile rename = {});
 
@@ -35,7 +40,10 @@ public:
     const scores::ScoreStore& store() const { return store_; }
     // The table of a clef setting, and the staff number its records have
     // there; a single clef's file is read now if it was not yet.
-    scores::ScoreStore& storeOf(practice::ClefSetting clef);
+    scores::ScoreStore& storeOf(practice::ClefSetting clef,
+                                practice::Pace pace = practice::Pace::Adaptive);
+    // The file name of a clef setting's and pace's table.
+    static std::string scoreFileOf(practice::ClefSetting clef, practice::Pace pace);
     static std::int32_t clefNumberIn(practice::ClefSetting clef);
     // Who hears the notices of every table (see ScoreStore::setNotices).
     void setNotices(scores::ScoreNotices* notices);
@@ -63,7 +71,7 @@ private:
     std::filesystem::path folder_;
     scores::RenameFile rename_;
     scores::ScoreStore store_;
-    std::array<std::unique_ptr<scores::ScoreStore>, 4> clefStores_;
+    std::map<std::string, std::unique_ptr<scores::ScoreStore>, std::less<>> otherStores_;
     scores::ScoreNotices* notices_ = nullptr;
     // The table the run counts in.
     scores::ScoreStore* current_ = &store_;

@@ -211,6 +211,15 @@ void SoundPlayer::answerJudged(const practice::ScoredQuestion& scored)
     schedule({nowMs_() + CueMs, false, Channel::Cue, CuePitch, 0});
 }
 
+void SoundPlayer::beat(std::int32_t /*number*/, bool countIn)
+{
+    const int pitch = countIn ? CountInPitch : BeatPitch;
+    // A click still sounding (a tempo faster than it is long) is struck again.
+    noteOff(Channel::Cue, pitch);
+    noteOn(Channel::Cue, pitch, countIn ? CountInVelocity : BeatVelocity);
+    schedule({nowMs_() + ClickMs, false, Channel::Cue, pitch, 0});
+}
+
 void SoundPlayer::runPaused() { silence(); }
 
 void SoundPlayer::runEnded(practice::RunEnd) { silence(); }

@@ -45,6 +45,13 @@ public:
     // octave of the question it answers.
     static constexpr std::int64_t NamedMs = 500;
     static constexpr int QuestionVelocity = 80;
+    // The count-in's and the metronome's clicks, on the cue's woodblock:
+    // the count-in higher and louder, so that the first beat is clear.
+    static constexpr int CountInPitch = 79;
+    static constexpr int CountInVelocity = 110;
+    static constexpr int BeatPitch = 72;
+    static constexpr int BeatVelocity = 85;
+    static constexpr std::int64_t ClickMs = 80;
 
     // Listens to `run` and its keyboard until destroyed; `nowMs` is the
     // caller's steady clock in milliseconds.
@@ -81,6 +88,7 @@ public:
 
     void questionAsked(std::int32_t question) override;
     void answerJudged(const practice::ScoredQuestion& scored) override;
+    void beat(std::int32_t number, bool countIn) override;
     void runPaused() override;
     void runEnded(practice::RunEnd how) override;
     void runReset() override;

@@ -3,8 +3,10 @@
 // the line, late answers count as the option says, and read-ahead probes
 // measure how far a scripted player reads.
 
-#include "engine/PracticeRun.h"
 #include "ShippedSprites.h"
+#include "TempFolder.h"
+#include "app/ScoreKeeper.h"
+#include "engine/PracticeRun.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/Recorders.h"
 
@@ -34,10 +36,7 @@ public:
         judgedAtMs.push_back(clock_.timeOfDayMs());
     }
     void readAheadHidden(std::int32_t hidden) override { hides.push_back(hidden); }
-    void readAheadMeasured(const practice::ReadAheadSpan& span) override
-    {
-        spans.push_back(span);
-    }
+    void readAheadMeasured(const practice::ReadAheadSpan& span) override { spans.push_back(span); }
 
     struct Beat {
         std::int32_t n;
@@ -56,7 +55,7 @@ private:
 
 // A run on the wide staff (questions enter at x 545) ticked every 16 ms of
 // the fake clock, as the window's timer does.
-class Pace : public ::testing::Test {
+class Pace : public testsupport::TempFolder {
 protected:
     void start(practice::PaceSettings pace,
                practice::ExerciseKind kind = practice::ExerciseKind::NotesInC, int layout = 1)
@@ -95,7 +94,7 @@ protected:
     platform::testing::FakeClock clock;
     gfx::Image32 image;
     std::optional<notation::Staff> staff{std::in_place, image, testsupport::shippedSprites(),
-                                         clock, 1, 2};
+                                         clock,         1,     2};
     platform::testing::RecordingMessageBoxes messages;
     PaceLog log{clock};
     std::optional<PracticeRun> run;
@@ -108,9 +107,9 @@ TEST_F(Pace, SteadyBringsAQuestionToTheLineOnEveryBeatWhateverTheAnswers)
         std::int32_t tempo;
         practice::ExerciseKind kind;
     };
-    for (const Case c : {Case{10, practice::ExerciseKind::NotesInC},
-                         Case{60, practice::ExerciseKind::Intervals},
-                         Case{120, practice::ExerciseKind::Chords}}) {
+    for (const Case c :
+         {Case{10, practice::ExerciseKind::NotesInC}, Case{60, practice::ExerciseKind::Intervals},
+          Case{120, practice::ExerciseKind::Chords}}) {
         SCOPED_TRACE(c.tempo);
         start({.pace = practice::Pace::Steady, .tempo = c.tempo}, c.kind);
         const double beatMs = 60'000.0 / c.tempo;
@@ -138,10 +137,7 @@ TEST_F(Pace, CountInClicksTheFourBeatsBeforeTheFirstQuestionAndTheMetronomeEachA
     for (const int layout : {1, 2}) {
         SCOPED_TRACE(layout);
         log.beats.clear();
-        start({.pace = practice::Pace::Steady,
-               .tempo = 30,
-               .countIn = true,
-               .metronome = true},
+        start({.pace = practice::Pace::Steady, .tempo = 30, .countIn = true, .metronome = true},
               practice::ExerciseKind::NotesInC, layout);
         constexpr double BeatMs = 2000;
         const std::int64_t first = untilAtLine(1);
@@ -151,8 +147,8 @@ TEST_F(Pace, CountInClicksTheFourBeatsBeforeTheFirstQuestionAndTheMetronomeEachA
             const PaceLog::Beat& b = log.beats[static_cast<std::size_t>(k)];
             EXPECT_EQ(b.n, k - 4);
             EXPECT_EQ(b.countIn, k < 4);
-            EXPECT_NEAR(static_cast<double>(b.atMs - startMs), static_cast<double>(first) + (k - 4) * BeatMs,
-                        TimedTickMs)
+            EXPECT_NEAR(static_cast<double>(b.atMs - startMs),
+                        static_cast<double>(first) + (k - 4) * BeatMs, TimedTickMs)
                 << k;
         }
         // The count-in begins at once: on the wide staff the first question
@@ -319,6 +315,35 @@ TEST_F(Pace, AProbeHidesTheUnansweredQuestionsAndShowsThemAgainAfterTheMiss)
     ASSERT_EQ(log.spans.size(), 1u);
     EXPECT_EQ(log.spans[0].questions, 2);
     EXPECT_GT(visibleHeads(), 0);
+}
+
+TEST_F(Pace, ScoresAndBestTimesAreKeptApartByPace)
+{
+    // One run at each pace, every answer right on its beat.
+    app::ScoreKeeper keeper(folder);
+    for (const practice::Pace pace :
+         {practice::Pace::Steady, practice::Pace::Wait, practice::Pace::Adaptive}) {
+        SCOPED_TRACE(static_cast<int>(pace));
+        run.emplace(*staff, messages);
+        run->addListener(keeper);
+        run->prepareRun(practice::RunSettings{.pace = {.pace = pace, .tempo = 120}});
+        run->start(clock.now());
+        while (tick())
+            if (run->questionAsked() && run->itemX(run->askedQuestion()) <= PaceLineX + 20)
+                run->answerItem(run->askedQuestion(), true);
+        run->removeListener(keeper);
+    }
+    for (const auto& [pace, file] : {std::pair{practice::Pace::Adaptive, "keyscore.dat"},
+                                     std::pair{practice::Pace::Steady, "keyscore-steady.dat"},
+                                     std::pair{practice::Pace::Wait, "keyscore-wait.dat"}}) {
+        EXPECT_TRUE(std::filesystem::exists(folder / file)) << file;
+        const scores::ScoreRecord& r =
+            keeper.storeOf(practice::ClefSetting::Treble, pace).storedRecord(1, 0, 1);
+        EXPECT_EQ(r.rightTotal, 100) << file;
+        EXPECT_NE(r.bestTime, scores::NoBestTime) << file;
+    }
+    EXPECT_EQ(app::ScoreKeeper::scoreFileOf(practice::ClefSetting::Alto, practice::Pace::Wait),
+              "keyscore-alto-wait.dat");
 }
 
 TEST_F(Pace, SettingsOutsideThePaceRangeAreRefused)

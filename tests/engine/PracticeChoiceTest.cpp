@@ -44,6 +44,12 @@ PracticeChoice everythingChanged()
     c.scaleOctaves = 2;
     c.noteRange = 1;
     c.outsideKey = OutsideKey::Many;
+    c.pace = {.pace = practice::Pace::Steady,
+              .tempo = 45,
+              .lateIsMiss = true,
+              .countIn = true,
+              .metronome = true,
+              .readAhead = true};
     return c;
 }
 
@@ -61,6 +67,8 @@ TEST_F(PracticeSettings, EveryChoiceComesBackAsItWasWritten)
         }
     EXPECT_NE(onDisk().find("Exercise=weak-spots"), std::string::npos) << onDisk();
     EXPECT_NE(onDisk().find("Intervals=3,15"), std::string::npos) << onDisk();
+    EXPECT_NE(onDisk().find("Pace=steady"), std::string::npos) << onDisk();
+    EXPECT_NE(onDisk().find("Tempo=45"), std::string::npos) << onDisk();
     EXPECT_NE(onDisk().find("Chords=\n"), std::string::npos) << "none ticked is kept as none";
 }
 
@@ -121,6 +129,12 @@ TEST_P(BadValues, FallBackAloneToTheirDefault)
         expected.noteRange = defaults.noteRange;
     else if (key == "OutsideKey")
         expected.outsideKey = defaults.outsideKey;
+    else if (key == "Pace")
+        expected.pace.pace = defaults.pace.pace;
+    else if (key == "Tempo")
+        expected.pace.tempo = defaults.pace.tempo;
+    else if (key == "CountIn")
+        expected.pace.countIn = defaults.pace.countIn;
     else
         expected.scaleOctaves = defaults.scaleOctaves;
     EXPECT_EQ(read(), expected);
@@ -139,7 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadValue{"ThreeOctaves", "ScaleOctaves=3"}, BadValue{"NegativeOctaves", "ScaleOctaves=-1"},
         BadValue{"RangeBeyondEveryStaff", "NoteRange=5"}, BadValue{"NegativeRange", "NoteRange=-1"},
         BadValue{"RangeInWords", "NoteRange=two"}, BadValue{"OutsideKeyAsANumber", "OutsideKey=1"},
-        BadValue{"OutsideKeyAll", "OutsideKey=all"}),
+        BadValue{"OutsideKeyAll", "OutsideKey=all"}, BadValue{"UnknownPace", "Pace=rubato"},
+        BadValue{"TempoTooSlow", "Tempo=9"}, BadValue{"TempoTooFast", "Tempo=121"},
+        BadValue{"CountInInWords", "CountIn=yes"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Practice, NamesAreReadInAnyCaseAndSharpsNameTheFlatKeys)

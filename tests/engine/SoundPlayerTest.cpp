@@ -266,6 +266,23 @@ TEST_F(SoundPlayerTest, AWrongAnswerGivesAShortCueOnlyWhenChosen)
     EXPECT_TRUE(synth.take().empty()) << "a right answer has no cue";
 }
 
+TEST_F(SoundPlayerTest, TheCountInAndTheMetronomeClickOnTheirBeats)
+{
+    start(0);
+    synth.take();
+    at(2000);
+    player->beat(-4, true);
+    EXPECT_EQ(synth.take(),
+              (Strings{off(Channel::Cue, SoundPlayer::CountInPitch),
+                       on(Channel::Cue, SoundPlayer::CountInPitch, SoundPlayer::CountInVelocity)}));
+    at(2000 + SoundPlayer::ClickMs);
+    EXPECT_EQ(synth.take(), (Strings{off(Channel::Cue, SoundPlayer::CountInPitch)}));
+    player->beat(0, false);
+    EXPECT_EQ(synth.take(),
+              (Strings{off(Channel::Cue, SoundPlayer::BeatPitch),
+                       on(Channel::Cue, SoundPlayer::BeatPitch, SoundPlayer::BeatVelocity)}));
+}
+
 TEST_F(SoundPlayerTest, ANamedNoteSoundsBrieflyNearTheQuestion)
 {
     start(0); // notes in C
