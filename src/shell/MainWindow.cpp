@@ -148,7 +148,7 @@ void MainWindow::buildControls()
     c.nameButtons = new NameButtons(this);
     // Under the practice panel's last row of the note exercises (Outside
     // key), over the foot the interval and chord lists fill otherwise.
-    c.nameButtons->move(338, 246);
+    c.nameButtons->move(338, 243);
     c.nameButtons->setEnabled(false);
     c.startReasonLabel = makeLabel(this, QString(), 1, 556, 156, 62, uiFont(9));
     c.startReasonLabel->setObjectName(QStringLiteral("startReasonLabel"));

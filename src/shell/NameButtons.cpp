@@ -11,14 +11,15 @@ namespace shell {
 namespace {
 
 constexpr int Width = 346;
-constexpr int Height = 92;
+// Between the Outside key row and the pace row of the practice panel.
+constexpr int Height = 72;
 constexpr int Margin = 7;
 constexpr int ButtonWidth = 44;
 constexpr int Gap = 4;
-constexpr int LettersTop = 22;
-constexpr int LetterHeight = 30;
-constexpr int SignsTop = LettersTop + LetterHeight + 6;
-constexpr int SignHeight = 26;
+constexpr int LettersTop = 19;
+constexpr int LetterHeight = 26;
+constexpr int SignsTop = LettersTop + LetterHeight + 4;
+constexpr int SignHeight = 22;
 // The hint right of the three sign buttons.
 constexpr int HintLeft = Margin + 3 * (ButtonWidth + Gap) + 6;
 
@@ -93,8 +94,8 @@ NameButtons::NameButtons(QWidget* parent)
     setObjectName(QStringLiteral("nameButtons"));
     resize(Width, Height);
     const QFont small = uiFont(9);
-    makeLabel(this, tr("Name the note"), Margin, 4, 120, 16, uiFont(9, true));
-    keysHint = makeLabel(this, tr("or type it: Shift \u266F, Ctrl \u266D"), HintLeft, SignsTop + 6,
+    makeLabel(this, tr("Name the note"), Margin, 2, 120, 16, uiFont(9, true));
+    keysHint = makeLabel(this, tr("or type it: Shift \u266F, Ctrl \u266D"), HintLeft, SignsTop + 3,
                          Width - HintLeft - Margin, 16, small);
     const QFont letterFont = uiFont(11, true);
     for (int l = 0; l < music::LetterCount; ++l) {
@@ -114,7 +115,7 @@ NameButtons::NameButtons(QWidget* parent)
         QString toolTip;
     };
     // The signs are small in a text font: larger, to be told apart.
-    const QFont signFont = uiFont(15);
+    const QFont signFont = uiFont(13);
     const std::array<SignButton, 3> signs{{
         {sharp, Sharp, NameSign::Sharp, tr("The next letter sharp (the # or + key)")},
         {flat, Flat, NameSign::Flat, tr("The next letter flat (the - key)")},

@@ -7,13 +7,17 @@
 #include "shell/NoteNameTexts.h"
 #include "shell/PracticeTexts.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStandardItemModel>
+#include <QToolButton>
 
 namespace shell {
 
@@ -24,9 +28,11 @@ constexpr int Height = 296;
 constexpr int Margin = 8;
 constexpr int FieldLeft = 78;
 constexpr int ListTop = 122;
-// The note names' row at the foot of the panel, under the lists.
+// The note names' row at the foot of the panel, and the pace's above it,
+// under the lists.
 constexpr int NamingTop = Height - Margin - 24;
-constexpr int ListHeight = NamingTop - 6 - ListTop;
+constexpr int PaceTop = NamingTop - 28;
+constexpr int ListHeight = PaceTop - 6 - ListTop;
 
 QString text(std::string_view s)
 {
@@ -138,6 +144,51 @@ void PracticePanel::build()
     outside->setToolTip(tr("Notes with a sharp, flat or natural the key signature does not give: "
                            "none, about one in seven, or one in three"));
 
+    // The pace, its tempo and Steady's choices: a row above the names.
+    constexpr int PaceLeft = 58;
+    paceTitle = makeLabel(this, tr("Pace"), Margin, PaceTop + 4, PaceLeft - Margin - 2, 16, font);
+    pace = makeCombo(this, "pace", PaceTop);
+    pace->setGeometry(PaceLeft, PaceTop, 110, 24);
+    pace->addItem(tr("Adaptive"));
+    pace->addItem(tr("Steady"));
+    pace->addItem(tr("Wait for me"));
+    pace->setToolTip(tr("Adaptive: faster while you keep up. Steady: a question reaches the blue "
+                        "line on every beat of the tempo. Wait for me: the music stops at the "
+                        "line until you answer right"));
+    paceTitle->setBuddy(pace);
+    tempo = new QSpinBox(this);
+    tempo->setObjectName(QStringLiteral("tempo"));
+    tempo->setFont(font);
+    tempo->setRange(practice::MinTempo, practice::MaxTempo);
+    tempo->setSuffix(tr(" /min"));
+    tempo->setGeometry(PaceLeft + 110 + 6, PaceTop, 76, 24);
+    tempo->setToolTip(tr("Questions a minute at the blue line, 10 to 120"));
+    paceOptions = new QToolButton(this);
+    paceOptions->setObjectName(QStringLiteral("paceOptions"));
+    paceOptions->setFont(font);
+    paceOptions->setText(tr("Steady…"));
+    paceOptions->setPopupMode(QToolButton::InstantPopup);
+    constexpr int OptionsLeft = PaceLeft + 110 + 6 + 76 + 6;
+    paceOptions->setGeometry(OptionsLeft, PaceTop, Width - Margin - OptionsLeft, 24);
+    paceOptions->setToolTip(tr("The choices of a Steady run: count-in, metronome, late answers, "
+                               "read ahead"));
+    auto* menu = new QMenu(paceOptions);
+    const auto option = [&](const QString& label, const QString& tip) {
+        QAction* a = menu->addAction(label);
+        a->setCheckable(true);
+        a->setToolTip(tip);
+        return a;
+    };
+    countIn = option(tr("Count-in"), tr("Four clicks before the first question"));
+    metronome = option(tr("Metronome"), tr("A click as each question reaches the line"));
+    lateIsMiss = option(tr("Late answers count as misses"),
+                        tr("A question not answered by its beat at the line is wrong"));
+    readAhead = option(tr("Read ahead"),
+                       tr("A few times a run the questions ahead are hidden: answer on from "
+                          "memory, and Progress shows how far ahead you read"));
+    menu->setToolTipsVisible(true);
+    paceOptions->setMenu(menu);
+
     // A row of its own at the foot, narrower in its title than the rows
     // above so that the octave box has room beside the style.
     constexpr int NamesLeft = 58;
@@ -168,8 +219,11 @@ void PracticePanel::build()
         if (!showing_)
             take();
     };
-    for (QComboBox* combo : {exercise, key, staff, progression, octaves, range, outside})
+    for (QComboBox* combo : {exercise, key, staff, progression, octaves, range, outside, pace})
         connect(combo, &QComboBox::currentIndexChanged, this, onChange);
+    connect(tempo, &QSpinBox::valueChanged, this, onChange);
+    for (QAction* a : {countIn, metronome, lateIsMiss, readAhead})
+        connect(a, &QAction::toggled, this, onChange);
     for (QListWidget* list : {intervals, chords})
         connect(list, &QListWidget::itemChanged, this, onChange);
     connect(intervalsAll, &QPushButton::clicked, this, [this] { tickAll(intervals, true); });
@@ -237,6 +291,8 @@ void PracticePanel::arrange()
         if (auto* model = qobject_cast<QStandardItemModel*>(range->model()))
             model->item(row)->setEnabled(offered);
     };
+    tempo->setEnabled(c.pace.timed());
+    paceOptions->setEnabled(c.pace.steady());
     offer(RangeThreeRow, single);
     offer(RangeFourRow, !single);
     range->setCurrentIndex(rangeRowOf(c));
@@ -263,6 +319,12 @@ void PracticePanel::showChoice()
     progression->setCurrentIndex(choice_.progression - 1);
     octaves->setCurrentIndex(choice_.scaleOctaves - 1);
     outside->setCurrentIndex(static_cast<int>(choice_.outsideKey));
+    pace->setCurrentIndex(static_cast<int>(choice_.pace.pace));
+    tempo->setValue(choice_.pace.tempo);
+    countIn->setChecked(choice_.pace.countIn);
+    metronome->setChecked(choice_.pace.metronome);
+    lateIsMiss->setChecked(choice_.pace.lateIsMiss);
+    readAhead->setChecked(choice_.pace.readAhead);
     arrange();
     showing_ = false;
 }
@@ -309,6 +371,12 @@ void PracticePanel::take()
     if (range->currentIndex() != rangeRowOf(choice_))
         c.noteRange = range->currentIndex() - 1;
     c.outsideKey = static_cast<app::OutsideKey>(outside->currentIndex());
+    c.pace.pace = static_cast<practice::Pace>(pace->currentIndex());
+    c.pace.tempo = tempo->value();
+    c.pace.countIn = countIn->isChecked();
+    c.pace.metronome = metronome->isChecked();
+    c.pace.lateIsMiss = lateIsMiss->isChecked();
+    c.pace.readAhead = readAhead->isChecked();
     if (c == choice_)
         return;
     choice_ = c;

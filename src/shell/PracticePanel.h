@@ -11,11 +11,14 @@
 
 #include <QFrame>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QSpinBox;
+class QToolButton;
 
 namespace shell {
 
@@ -57,6 +60,17 @@ public:
     QLabel* noteNamesTitle = nullptr;
     QComboBox* noteNames = nullptr;
     QCheckBox* octaveNumbers = nullptr;
+    // How the questions move: the pace, the tempo of Steady and Wait, and
+    // Steady's own choices in the menu of `paceOptions` (count-in,
+    // metronome, late answers as misses, read-ahead probes).
+    QLabel* paceTitle = nullptr;
+    QComboBox* pace = nullptr;
+    QSpinBox* tempo = nullptr;
+    QToolButton* paceOptions = nullptr;
+    QAction* countIn = nullptr;
+    QAction* metronome = nullptr;
+    QAction* lateIsMiss = nullptr;
+    QAction* readAhead = nullptr;
 
 signals:
     // The player changed something.
