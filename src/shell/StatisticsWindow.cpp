@@ -78,6 +78,11 @@ StatisticsWindow::StatisticsWindow(MainWindow& main, app::ScoreKeeper& scores)
     c.staffChoice = makeSelector(this, "staffChoice", tr("Staff"), 190);
     for (int clef = 0; clef < practice::ClefSettingCount; ++clef)
         c.staffChoice->addItem(staffName(static_cast<practice::ClefSetting>(clef)));
+    c.paceChoice = makeSelector(this, "paceChoice", tr("Pace"), 290);
+    c.paceChoice->addItem(tr("Adaptive"));
+    c.paceChoice->addItem(tr("Steady"));
+    c.paceChoice->addItem(tr("Wait for me"));
+    c.paceChoice->setToolTip(tr("Each pace keeps its own scores and best times"));
     c.tableChoice = makeSelector(this, "tableChoice", tr("Table"), 240);
     c.tableChoice->addItem(tr("Notes"));
     c.tableChoice->addItem(tr("Intervals"));
@@ -86,7 +91,7 @@ StatisticsWindow::StatisticsWindow(MainWindow& main, app::ScoreKeeper& scores)
         if (!selecting_)
             fill();
     };
-    for (QComboBox* combo : {c.modeChoice, c.keyChoice, c.staffChoice, c.tableChoice})
+    for (QComboBox* combo : {c.modeChoice, c.keyChoice, c.staffChoice, c.tableChoice, c.paceChoice})
         connect(combo, &QComboBox::currentIndexChanged, this, refill);
 
     connect(c.resetTimeScoreButton, &QPushButton::clicked, this, [this] { resetTimeScore(); });
@@ -100,10 +105,15 @@ practice::ClefSetting StatisticsWindow::clef() const
     return static_cast<practice::ClefSetting>(controls_.staffChoice->currentIndex());
 }
 
+practice::Pace StatisticsWindow::pace() const
+{
+    return static_cast<practice::Pace>(controls_.paceChoice->currentIndex());
+}
+
 std::int32_t StatisticsWindow::clefNo() const { return app::ScoreKeeper::clefNumberIn(clef()); }
 
-// The single clefs' scores are in files of their own.
-scores::ScoreStore& StatisticsWindow::scoreStore() const { return scores_.storeOf(clef()); }
+// The single clefs' and the paces' scores are in files of their own.
+scores::ScoreStore& StatisticsWindow::scoreStore() const { return scores_.storeOf(clef(), pace()); }
 
 void StatisticsWindow::fillTimeScore()
 {
@@ -156,6 +166,7 @@ void StatisticsWindow::aboutToShow()
                                           1);
     controls_.keyChoice->setCurrentIndex(run.key);
     controls_.staffChoice->setCurrentIndex(static_cast<int>(run.clef));
+    controls_.paceChoice->setCurrentIndex(static_cast<int>(run.pace.pace));
     controls_.tableChoice->setCurrentIndex(tableOf(practice.kind));
     selecting_ = false;
     fill();

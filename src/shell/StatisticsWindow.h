@@ -42,6 +42,8 @@ public:
         QComboBox* modeChoice = nullptr;
         QComboBox* keyChoice = nullptr;
         QComboBox* staffChoice = nullptr;
+        // The paces keep their scores and best times apart.
+        QComboBox* paceChoice = nullptr;
         QComboBox* tableChoice = nullptr;
     };
 
@@ -69,6 +71,7 @@ private:
     std::int32_t mode() const;
     std::int32_t key() const;
     practice::ClefSetting clef() const;
+    practice::Pace pace() const;
     std::int32_t clefNo() const;
     scores::ScoreStore& scoreStore() const;
 
