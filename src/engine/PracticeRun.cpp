@@ -182,8 +182,11 @@ void PracticeRun::prepareRun(const practice::RunSettings& settings)
     // A question comes in once the one before has moved a gap and one step
     // on: Steady and Wait keep that distance exactly.
     spacing_ = revealGap(exerciseKind) + Step;
-    if (pace_.timed())
+    if (pace_.timed()) {
         drawPaceLine();
+        // The window sets its timer from the prepared run.
+        interval = TimedTickMs;
+    }
 
     itemCount = practice::questionCountOf(settings);
     // The questions are values first; then each is drawn, hidden, on the
@@ -254,6 +257,9 @@ void PracticeRun::start(platform::DateTime now)
         interval = TimedTickMs;
         if (pace_.steady() && pace_.readAhead)
             planReadAhead();
+        // The count-in's first click is now, not at the first tick.
+        if (pace_.steady())
+            announceBeats();
     }
 }
 

@@ -151,6 +151,7 @@ TEST_F(Pace, CountInClicksTheFourBeatsBeforeTheFirstQuestionAndTheMetronomeEachA
                         static_cast<double>(first) + (k - 4) * BeatMs, TimedTickMs)
                 << k;
         }
+        EXPECT_EQ(log.beats[0].atMs, startMs) << "the first click at the start";
         // The count-in begins at once: on the wide staff the first question
         // starts four beats from the line; on the narrow one it waits.
         EXPECT_NEAR(static_cast<double>(first), 4 * BeatMs, TimedTickMs);
