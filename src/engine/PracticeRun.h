@@ -325,7 +325,8 @@ private:
     void announceBeats();
     void missLate();
     void planReadAhead();
-    void startProbe();
+    // Hides the unanswered questions; false when the player is behind.
+    bool startProbe();
     void endProbe();
     // The on-screen questions from `from` on shown, or hidden for a probe.
     void showQuestions(std::int32_t from, bool visible);

@@ -72,10 +72,9 @@ void PracticeRun::advanceTimed()
         missLate();
         // A probe comes at its moment, or once the player has had a rest
         // from the last one.
-        if (!probeAt_.empty() && scrolled_ >= probeAt_.front() && scrolled_ >= probeRestUntil_) {
+        if (!probeAt_.empty() && scrolled_ >= probeAt_.front() && scrolled_ >= probeRestUntil_ &&
+            startProbe())
             probeAt_.erase(probeAt_.begin());
-            startProbe();
-        }
     }
     adjustSpeed();
 }
@@ -192,19 +191,22 @@ void PracticeRun::showQuestions(std::int32_t from, bool visible)
         }
 }
 
-void PracticeRun::startProbe()
+bool PracticeRun::startProbe()
 {
-    if (probe_.active || asked < 1 || lastQuestionAnswered())
-        return;
+    // Only while the player keeps up: behind the line, a probe would end
+    // at once and measure nothing. It waits for them.
+    if (probe_.active || asked < 1 || lastQuestionAnswered() || itemX(asked) < PaceLineX)
+        return false;
     // Every question on the staff not yet answered goes, at once.
     std::int32_t from = asked;
     if (answered || verdicts[static_cast<std::size_t>(asked)] != practice::Verdict::None)
         ++from;
     if (from > last)
-        return;
+        return false;
     probe_ = {.active = true, .hidden = last - from + 1, .span = 0, .atMs = nowMs()};
     showQuestions(from, false);
     listeners_.announce(&practice::RunListener::readAheadHidden, probe_.hidden);
+    return true;
 }
 
 void PracticeRun::endProbe()

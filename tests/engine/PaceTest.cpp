@@ -318,6 +318,17 @@ TEST_F(Pace, AProbeHidesTheUnansweredQuestionsAndShowsThemAgainAfterTheMiss)
     EXPECT_GT(visibleHeads(), 0);
 }
 
+TEST_F(Pace, AProbeWaitsWhileThePlayerIsBehindTheLine)
+{
+    // Nobody answers: the asked question is always past the line, and no
+    // probe hides anything.
+    start({.pace = practice::Pace::Steady, .tempo = 120, .readAhead = true});
+    while (tick())
+        ASSERT_FALSE(run->readAheadHiding());
+    EXPECT_TRUE(log.hides.empty());
+    EXPECT_TRUE(log.spans.empty());
+}
+
 TEST_F(Pace, ScoresAndBestTimesAreKeptApartByPace)
 {
     // One run at each pace, every answer right on its beat.
