@@ -25,14 +25,6 @@ Family familyOf(const ProgressAnswer& a, const std::string& exercise)
     return a.pitchCount == 2 ? Family::Interval : Family::Chord;
 }
 
-std::map<int, Figures> finished(std::map<int, Gathering>& cells)
-{
-    std::map<int, Figures> figures;
-    for (auto& [at, cell] : cells)
-        figures.emplace(at, cell.done());
-    return figures;
-}
-
 } // namespace
 
 int daysOf(ProgressRange range)
@@ -80,6 +72,17 @@ Figures Gathering::done()
     return figures;
 }
 
+std::map<int, Figures> Tally::Cells::done()
+{
+    std::map<int, Figures> figures;
+    for (std::size_t cell = 0; cell < inPlace_.size(); ++cell)
+        if (inPlace_[cell].figures.asked > 0)
+            figures.emplace_hint(figures.end(), static_cast<int>(cell), inPlace_[cell].done());
+    for (auto& [at, cell] : elsewhere_)
+        figures.emplace(at, cell.done());
+    return figures;
+}
+
 void Tally::add(const ProgressAnswer& a)
 {
     total_.add(a);
@@ -94,18 +97,18 @@ void Tally::add(const ProgressAnswer& a)
         const auto n = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, a.pitchCount)),
                                              ProgressAnswer::MaxPitches);
         for (std::size_t i = 0; i < n; ++i)
-            pitches_[a.pitches[i]].add(a);
+            pitches_.at(a.pitches[i]).add(a);
         return;
     }
     switch (familyOf(a, exercise_)) {
     case Family::Note:
-        pitches_[a.pitch].add(a);
+        pitches_.at(a.pitch).add(a);
         break;
     case Family::Interval:
-        intervals_[a.kind].add(a);
+        intervals_.at(a.kind).add(a);
         break;
     case Family::Chord:
-        chords_[a.kind].add(a);
+        chords_.at(a.kind).add(a);
         break;
     case Family::Other:
         break;
@@ -118,9 +121,9 @@ void Tally::finish(ProgressFigures& figures)
     figures.days.clear();
     for (auto& [day, gathering] : days_)
         figures.days.push_back({day, gathering.done()});
-    figures.pitches = finished(pitches_);
-    figures.intervals = finished(intervals_);
-    figures.chords = finished(chords_);
+    figures.pitches = pitches_.done();
+    figures.intervals = intervals_.done();
+    figures.chords = chords_.done();
 }
 
 void tally(const std::vector<ProgressAnswer>& answers, const std::string& exercise,
@@ -140,7 +143,37 @@ AnswerFilter rangeFilter(const ProgressScope& scope, std::int64_t fromMs, std::i
     filter.exercise = scope.exercise;
     filter.key = scope.key;
     filter.staff = scope.staff;
+    filter.pace = scope.pace;
     return filter;
+}
+
+std::vector<SpanDay> spanDaysOf(const std::vector<SpanRow>& spans)
+{
+    std::vector<SpanDay> days;
+    std::vector<std::int32_t> questions, ms, tempo;
+    const auto close = [&] {
+        if (days.empty())
+            return;
+        days.back().probes = static_cast<int>(questions.size());
+        days.back().medianQuestions = medianOf(questions);
+        days.back().medianMs = medianOf(ms);
+        days.back().medianTempo = medianOf(tempo);
+        questions.clear();
+        ms.clear();
+        tempo.clear();
+    };
+    for (const SpanRow& probe : spans) {
+        const std::int64_t day = localDayOf(probe.whenMs);
+        if (days.empty() || days.back().day != day) {
+            close();
+            days.push_back({.day = day});
+        }
+        questions.push_back(probe.questions);
+        ms.push_back(probe.spanMs);
+        tempo.push_back(probe.tempo);
+    }
+    close();
+    return days;
 }
 
 namespace {
@@ -168,14 +201,13 @@ template <class LatestDayUpTo> int streakBack(std::int64_t today, LatestDayUpTo 
     }
 }
 
-// The day of the scope's latest stored answer up to the end of `day`: the
-// index finds it at once, so a long streak costs a query a day, not a scan.
+// The scope's latest practice day up to `day`: the day summaries' key finds
+// it at once, so a long streak costs a query a day, not a scan.
 std::optional<std::int64_t> latestStoredDay(const HistoryStore& store, const ProgressScope& scope,
                                             std::int64_t day)
 {
-    const std::optional<std::int64_t> latest = store.latestAnswer(
+    return store.latestDay(
         rangeFilter(scope, std::numeric_limits<std::int64_t>::min(), startOfDayMs(day + 1) - 1));
-    return latest ? std::optional<std::int64_t>(localDayOf(*latest)) : std::nullopt;
 }
 
 } // namespace
@@ -193,18 +225,24 @@ ProgressFigures progressOf(const HistoryStore& store, const ProgressScope& scope
     figures.lastDay = localDayOf(nowMs);
     figures.toMs = startOfDayMs(figures.lastDay + 1) - 1;
     if (range == ProgressRange::All) {
-        const std::optional<std::int64_t> first = store.earliestAnswer(
+        const std::optional<std::int64_t> first = store.earliestDay(
             rangeFilter(scope, std::numeric_limits<std::int64_t>::min(), figures.toMs));
-        figures.firstDay = first ? std::min(localDayOf(*first), figures.lastDay) : figures.lastDay;
+        figures.firstDay = first ? std::min(*first, figures.lastDay) : figures.lastDay;
     } else {
         figures.firstDay = figures.lastDay - daysOf(range) + 1;
     }
     figures.fromMs = startOfDayMs(figures.firstDay);
-    // Tallied as they are read: a year of answers is never held.
+    // Tallied a day at a time as the summaries are read: a year of answers
+    // is never held. With every pace together a day comes as one summary
+    // per pace, one after the other, and the tally takes them as one day.
     Tally t(scope.exercise);
-    store.visitProgressAnswers(rangeFilter(scope, figures.fromMs, figures.toMs),
-                               [&](const ProgressAnswer& a) { t.add(a); });
+    store.visitDaySummaries(rangeFilter(scope, figures.fromMs, figures.toMs),
+                            [&](std::int64_t, const std::vector<ProgressAnswer>& answers) {
+                                for (const ProgressAnswer& a : answers)
+                                    t.add(a);
+                            });
     t.finish(figures);
+    figures.spanDays = spanDaysOf(store.spans(rangeFilter(scope, figures.fromMs, figures.toMs)));
     // The tallied days are every practice day of the range: the streak asks
     // the store only for days before it.
     const std::vector<DayFigures>& days = figures.days;

@@ -9,20 +9,12 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace history {
-
-// The local day of a stored time (days since 1970-01-01). Stored times are
-// local wall-clock time, so a day is a plain division, rounded down.
-constexpr std::int64_t localDayOf(std::int64_t ms)
-{
-    constexpr std::int64_t MsPerDay = 86'400'000;
-    return ms >= 0 ? ms / MsPerDay : (ms - MsPerDay + 1) / MsPerDay;
-}
-constexpr std::int64_t startOfDayMs(std::int64_t day) { return day * 86'400'000; }
 
 enum class ProgressRange { Days7, Days30, Days365, All };
 // 7, 30, 365; 0 for All.
@@ -32,6 +24,9 @@ struct ProgressScope {
     std::string exercise; // app::exerciseId: "notes-in-key", "chords", ...
     std::int32_t key = 0;
     std::string staff; // "treble", "bass", "both"
+    // "adaptive", "steady", "wait": the answers and probes of that pace
+    // alone; nothing: of every pace together.
+    std::optional<std::string> pace{};
 };
 
 // The answers of one day, pitch or kind. Unanswered questions count as
@@ -45,11 +40,27 @@ struct Figures {
     // right / asked, 0..1; 0 when nothing was asked.
     double accuracy() const { return asked > 0 ? static_cast<double>(right) / asked : 0.0; }
     bool hasMedian() const { return timed > 0; }
+
+    friend bool operator==(const Figures&, const Figures&) = default;
 };
 
 struct DayFigures {
     std::int64_t day = 0; // localDayOf
     Figures figures;
+
+    friend bool operator==(const DayFigures&, const DayFigures&) = default;
+};
+
+// The read-ahead probes of one day: how many, and the medians of how many
+// questions ahead the player read, how long ahead that was, and the tempo.
+struct SpanDay {
+    std::int64_t day = 0; // localDayOf
+    int probes = 0;
+    double medianQuestions = 0;
+    double medianMs = 0;
+    double medianTempo = 0;
+
+    friend bool operator==(const SpanDay&, const SpanDay&) = default;
 };
 
 struct ProgressFigures {
@@ -61,6 +72,8 @@ struct ProgressFigures {
     Figures total;
     // Only days with at least one question, oldest first.
     std::vector<DayFigures> days;
+    // Only days with at least one read-ahead probe, oldest first.
+    std::vector<SpanDay> spanDays;
     // By pitch (questions of one note), by interval kind, by chord kind.
     std::map<int, Figures> pitches;
     std::map<int, Figures> intervals;
@@ -102,9 +115,29 @@ private:
     bool scaleExercise_;
     Gathering total_;
     std::vector<std::pair<std::int64_t, Gathering>> days_;
-    std::map<int, Gathering> pitches_;
-    std::map<int, Gathering> intervals_;
-    std::map<int, Gathering> chords_;
+    // Cells by pitch or kind; the usual ones in place, any other in a map.
+    class Cells {
+    public:
+        Gathering& at(int cell)
+        {
+            if (cell >= 0 && cell < InPlace) {
+                if (static_cast<std::size_t>(cell) >= inPlace_.size())
+                    inPlace_.resize(static_cast<std::size_t>(cell) + 1);
+                return inPlace_[static_cast<std::size_t>(cell)];
+            }
+            return elsewhere_[cell];
+        }
+        std::map<int, Figures> done();
+
+    private:
+        static constexpr int InPlace = 128;
+        std::vector<Gathering> inPlace_;
+        std::map<int, Gathering> elsewhere_;
+    };
+
+    Cells pitches_;
+    Cells intervals_;
+    Cells chords_;
 };
 
 // Days, totals and heat-map cells of `answers` (all of one exercise). The
@@ -115,8 +148,12 @@ void tally(const std::vector<ProgressAnswer>& answers, const std::string& exerci
 // The streak of practice days of `scope` as of `nowMs`.
 int currentStreak(const HistoryStore& store, const ProgressScope& scope, std::int64_t nowMs);
 
+// The probes of `spans` (all of one scope, oldest first) by day.
+std::vector<SpanDay> spanDaysOf(const std::vector<SpanRow>& spans);
+
 // Everything the progress window shows for `scope` over `range` ending on
-// the day of `nowMs` (All: from the scope's first answer).
+// the day of `nowMs` (All: from the scope's first answer). Read from the
+// day summaries, not the answers.
 ProgressFigures progressOf(const HistoryStore& store, const ProgressScope& scope,
                            ProgressRange range, std::int64_t nowMs);
 
