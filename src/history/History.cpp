@@ -16,7 +16,7 @@ namespace history {
 
 namespace {
 
-bool buildDaySummaries(sqlite3* db);
+bool summariseNewAnswers(sqlite3* db);
 
 // Each step brings a database from the version before it to its own: its SQL,
 // then, for a step that must compute what it stores, a function of ours.
@@ -65,6 +65,7 @@ constexpr Migration Migrations[SchemaVersion] = {
      " tempo INTEGER NOT NULL,"
      " questions INTEGER NOT NULL,"
      " span_ms INTEGER NOT NULL);"
+     "CREATE INDEX spans_by_practice ON spans (exercise, key, staff, when_ms);"
      // What the progress views read instead of the answers. A row holds
      // every answer of its day, scope and pace in a compact form (see
      // SummaryAnswers), not counts and medians: the median of a range or
@@ -80,8 +81,13 @@ constexpr Migration Migrations[SchemaVersion] = {
      " pace TEXT NOT NULL,"
      " asked INTEGER NOT NULL,"
      " answers BLOB NOT NULL,"
-     " PRIMARY KEY (exercise, key, staff, day, pace)) WITHOUT ROWID",
-     &buildDaySummaries},
+     " PRIMARY KEY (exercise, key, staff, day, pace)) WITHOUT ROWID;"
+     // The id of the last answer in the summaries. An earlier version
+     // given this file afterwards adds answers and no summary; the next
+     // flush, or the next opening, adds them.
+     "CREATE TABLE summarised (upto_id INTEGER NOT NULL);"
+     "INSERT INTO summarised VALUES (0)",
+     &summariseNewAnswers},
 };
 
 // A prepared statement, finalized on every way out.
@@ -275,6 +281,10 @@ public:
 private:
     bool varint(std::uint64_t& value)
     {
+        if (at_ < end_ && *at_ < 0x80) { // most are: a byte each
+            value = *at_++;
+            return true;
+        }
         value = 0;
         for (int shift = 0; shift < 64 && at_ < end_; shift += 7) {
             const unsigned char byte = *at_++;
@@ -319,23 +329,21 @@ struct SummaryKey {
 // Answers gathered by day summary, then added to what the file holds.
 class DaySummaries {
 public:
-    void add(SummaryKey key, const ProgressAnswer& a)
-    {
-        Group& group = groups_[std::move(key)];
-        ++group.asked;
-        appendAnswer(group.bytes, a);
-    }
+    void add(SummaryKey key, const ProgressAnswer& a) { groups_[std::move(key)].push_back(a); }
 
-    // In the caller's transaction.
+    // In the caller's transaction. A summary's answers are kept in order of
+    // response time, so that the median of a day is read off, not searched
+    // for, whenever the day's figures are shown.
     bool write(sqlite3* db) const
     {
-        Statement read(db, "SELECT asked, answers FROM day_summaries WHERE exercise = ?1"
+        Statement read(db, "SELECT answers FROM day_summaries WHERE exercise = ?1"
                            " AND key = ?2 AND staff = ?3 AND day = ?4 AND pace = ?5");
         Statement put(db, "INSERT OR REPLACE INTO day_summaries"
                           " (exercise, key, staff, day, pace, asked, answers)"
                           " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         if (!read.ok() || !put.ok())
             return false;
+        std::vector<ProgressAnswer> answers;
         std::string bytes;
         for (const auto& [key, group] : groups_) {
             for (sqlite3_stmt* s : {read.get(), put.get()}) {
@@ -345,22 +353,26 @@ public:
                 sqlite3_bind_int64(s, 4, key.day);
                 sqlite3_bind_text(s, 5, key.pace.c_str(), -1, SQLITE_STATIC);
             }
-            bytes.clear();
-            std::int64_t asked = group.asked;
+            answers.clear();
             const int found = sqlite3_step(read.get());
             if (found == SQLITE_ROW) {
-                asked += sqlite3_column_int64(read.get(), 0);
-                const void* held = sqlite3_column_blob(read.get(), 1);
-                bytes.assign(static_cast<const char*>(held),
-                             held != nullptr
-                                 ? static_cast<std::size_t>(sqlite3_column_bytes(read.get(), 1))
-                                 : 0u);
+                SummaryReader held(sqlite3_column_blob(read.get(), 0),
+                                   sqlite3_column_bytes(read.get(), 0));
+                for (ProgressAnswer a; held.next(a);)
+                    answers.push_back(a);
             } else if (found != SQLITE_DONE) {
                 return false;
             }
             sqlite3_reset(read.get());
-            bytes += group.bytes;
-            sqlite3_bind_int64(put.get(), 6, asked);
+            answers.insert(answers.end(), group.begin(), group.end());
+            std::stable_sort(answers.begin(), answers.end(),
+                             [](const ProgressAnswer& a, const ProgressAnswer& b) {
+                                 return a.responseMs < b.responseMs;
+                             });
+            bytes.clear();
+            for (const ProgressAnswer& a : answers)
+                appendAnswer(bytes, a);
+            sqlite3_bind_int64(put.get(), 6, static_cast<std::int64_t>(answers.size()));
             sqlite3_bind_blob(put.get(), 7, bytes.data(), static_cast<int>(bytes.size()),
                               SQLITE_STATIC);
             if (sqlite3_step(put.get()) != SQLITE_DONE)
@@ -371,20 +383,25 @@ public:
     }
 
 private:
-    struct Group {
-        std::int64_t asked = 0;
-        std::string bytes;
-    };
-    std::map<SummaryKey, Group> groups_;
+    std::map<SummaryKey, std::vector<ProgressAnswer>> groups_;
 };
 
-// The summaries of the answers a database holds when it comes to version 5.
-bool buildDaySummaries(sqlite3* db)
+// Adds the answers stored after the last one summarised to the day
+// summaries, in the caller's transaction: at the migration to version 5
+// all of them, at a flush those it wrote (and any an earlier version added).
+// Read back from the answers table, so that a summary holds exactly what a
+// reading of the answers would find.
+bool summariseNewAnswers(sqlite3* db)
 {
-    Statement s(db, "SELECT exercise, key, staff, pace, when_ms, question_pitches,"
-                    " question_kind, outcome, response_ms FROM answers");
+    Statement upto(db, "SELECT upto_id FROM summarised");
+    if (!upto.ok() || sqlite3_step(upto.get()) != SQLITE_ROW)
+        return false;
+    std::int64_t last = sqlite3_column_int64(upto.get(), 0);
+    Statement s(db, "SELECT id, exercise, key, staff, pace, when_ms, question_pitches,"
+                    " question_kind, outcome, response_ms FROM answers WHERE id > ?1");
     if (!s.ok())
         return false;
+    sqlite3_bind_int64(s.get(), 1, last);
     const auto text = [&](int column) {
         const unsigned char* t = sqlite3_column_text(s.get(), column);
         return t != nullptr ? std::string(reinterpret_cast<const char*>(t)) : std::string();
@@ -392,13 +409,27 @@ bool buildDaySummaries(sqlite3* db)
     DaySummaries summaries;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(s.get())) == SQLITE_ROW) {
-        summaries.add({text(0), sqlite3_column_int(s.get(), 1), text(2),
-                       localDayOf(sqlite3_column_int64(s.get(), 4)), text(3)},
-                      progressAnswerOf(pitchListFrom(text(5)), sqlite3_column_int(s.get(), 6),
-                                       static_cast<Outcome>(sqlite3_column_int(s.get(), 7)),
-                                       sqlite3_column_int(s.get(), 8)));
+        last = std::max<std::int64_t>(last, sqlite3_column_int64(s.get(), 0));
+        summaries.add({text(1), sqlite3_column_int(s.get(), 2), text(3),
+                       localDayOf(sqlite3_column_int64(s.get(), 5)), text(4)},
+                      progressAnswerOf(pitchListFrom(text(6)), sqlite3_column_int(s.get(), 7),
+                                       static_cast<Outcome>(sqlite3_column_int(s.get(), 8)),
+                                       sqlite3_column_int(s.get(), 9)));
     }
-    return step == SQLITE_DONE && summaries.write(db);
+    if (step != SQLITE_DONE || !summaries.write(db))
+        return false;
+    Statement mark(db, "UPDATE summarised SET upto_id = ?1");
+    if (!mark.ok())
+        return false;
+    sqlite3_bind_int64(mark.get(), 1, last);
+    return sqlite3_step(mark.get()) == SQLITE_DONE;
+}
+
+// Whether answers were stored that the summaries do not hold yet.
+bool unsummarised(sqlite3* db)
+{
+    Statement s(db, "SELECT (SELECT max(id) FROM answers) > (SELECT upto_id FROM summarised)");
+    return s.ok() && sqlite3_step(s.get()) == SQLITE_ROW && sqlite3_column_int(s.get(), 0) != 0;
 }
 
 } // namespace
@@ -618,6 +649,11 @@ bool HistoryStore::openDatabase()
             }
             ++version;
         }
+        // Answers an earlier version added: summarised now. Should that
+        // fail, the next flush tries again.
+        if (unsummarised(db_) &&
+            !(exec(db_, "BEGIN IMMEDIATE") && summariseNewAnswers(db_) && exec(db_, "COMMIT")))
+            exec(db_, "ROLLBACK");
         return true;
     }
     return cannotWrite({}, HistoryNotice::Kind::NotBegunAnew);
@@ -677,9 +713,6 @@ bool HistoryStore::flush()
                          " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
         if (!insert.ok())
             return failed();
-        // The summaries are added to in the same transaction: a flush that
-        // fails leaves neither, and the next one writes both again.
-        DaySummaries summaries;
         for (std::size_t i = 0; i < writing; ++i) {
             const AnswerRow& r = waiting_[i];
             sqlite3_stmt* s = insert.get();
@@ -702,11 +735,10 @@ bool HistoryStore::flush()
             if (sqlite3_step(s) != SQLITE_DONE)
                 return failed();
             sqlite3_reset(s);
-            summaries.add(
-                {r.exercise, r.key, r.staff, localDayOf(r.whenMs), r.pace},
-                progressAnswerOf(r.questionPitches, r.questionKind, r.outcome, r.responseMs));
         }
-        if (!summaries.write(db_))
+        // The summaries are added to in the same transaction: a flush that
+        // fails leaves neither, and the next one writes both again.
+        if (!summariseNewAnswers(db_))
             return failed();
         Statement span(db_, "INSERT INTO spans (when_ms, exercise, key, staff, pace, tempo,"
                             " questions, span_ms) VALUES (?,?,?,?,?,?,?,?)");

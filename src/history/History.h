@@ -210,9 +210,9 @@ public:
     // The stored read-ahead probes `filter` wants, oldest first.
     std::vector<SpanRow> spans(const AnswerFilter& filter) const;
     // The day summaries `filter` wants, oldest day first, each handed to
-    // `visit` with the compact answers it holds (their whenMs the start of
-    // the day). The filter's times are taken as whole days: every day from
-    // that of fromMs to that of toMs. With no pace asked for, a day has a
+    // `visit` with the answers it holds in order of response time (the
+    // unanswered first; their whenMs the start of the day). The filter's times are taken as whole
+    // days: every day from that of fromMs to that of toMs. With no pace asked for, a day has a
     // summary for each pace it was practised at, one after the other.
     void visitDaySummaries(
         const AnswerFilter& filter,

@@ -1,31 +1,13 @@
 #include "history/Progress.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <limits>
 #include <optional>
 
 namespace history {
-
-namespace {
-
-enum class Family { Note, Interval, Chord, Other };
-
-// What a question asked. The interval and chord exercises ask only their
-// own; the mixed one tells an interval (two notes) from a chord by its size.
-Family familyOf(const ProgressAnswer& a, const std::string& exercise)
-{
-    if (a.kind <= 0)
-        return a.pitch >= 0 ? Family::Note : Family::Other;
-    if (exercise == "intervals")
-        return Family::Interval;
-    if (exercise == "chords" || exercise == "progressions")
-        return Family::Chord;
-    return a.pitchCount == 2 ? Family::Interval : Family::Chord;
-}
-
-} // namespace
 
 int daysOf(ProgressRange range)
 {
@@ -42,17 +24,56 @@ int daysOf(ProgressRange range)
     return 0;
 }
 
+namespace {
+
+// The k-th smallest of `values` (0-based), and the one below it when
+// `below` (else the same), by nth_element.
+std::pair<double, double> selected(std::vector<std::int32_t>& values, std::size_t k, bool below)
+{
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(k);
+    std::nth_element(values.begin(), at, values.end());
+    const double upper = *at;
+    return {below ? *std::max_element(values.begin(), at) : upper, upper};
+}
+
+} // namespace
+
 double medianOf(std::vector<std::int32_t>& values)
 {
     if (values.empty())
         return -1;
-    const std::size_t half = values.size() / 2;
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(half);
-    std::nth_element(values.begin(), middle, values.end());
-    const double upper = *middle;
-    if (values.size() % 2 == 1)
-        return upper;
-    const double lower = *std::max_element(values.begin(), middle);
+    const std::size_t n = values.size();
+    const std::size_t k = n / 2;
+    const bool even = n % 2 == 0;
+    constexpr std::size_t Few = 256;
+    if (n <= Few) {
+        const auto [lower, upper] = selected(values, k, even);
+        return (lower + upper) / 2;
+    }
+    // Many times (a year of them in one cell): counted by 256 ms first, and
+    // only those in the bins of the middle ones selected among. Two plain
+    // passes cost a fraction of nth_element over them all. The bins keep
+    // the values' order (below 0 and from 65.5 s on share the end bins).
+    constexpr int Bins = 256;
+    const auto bin = [](std::int32_t v) { return std::clamp(v >> 8, 0, Bins - 1); };
+    std::array<std::size_t, Bins> counts{};
+    for (const std::int32_t v : values)
+        ++counts[static_cast<std::size_t>(bin(v))];
+    const std::size_t lowRank = even ? k - 1 : k;
+    std::size_t before = 0; // values in the bins below `from`
+    int from = 0;
+    while (before + counts[static_cast<std::size_t>(from)] <= lowRank)
+        before += counts[static_cast<std::size_t>(from++)];
+    std::size_t through = before;
+    int to = from;
+    while (through + counts[static_cast<std::size_t>(to)] <= k)
+        through += counts[static_cast<std::size_t>(to++)];
+    std::vector<std::int32_t> middle;
+    middle.reserve(through + counts[static_cast<std::size_t>(to)] - before);
+    for (const std::int32_t v : values)
+        if (const int b = bin(v); b >= from && b <= to)
+            middle.push_back(v);
+    const auto [lower, upper] = selected(middle, k - before, even);
     return (lower + upper) / 2;
 }
 
@@ -68,7 +89,13 @@ void Gathering::add(const ProgressAnswer& a)
 Figures Gathering::done()
 {
     figures.timed = static_cast<int>(times.size());
-    figures.medianMs = medianOf(times);
+    const std::size_t half = times.size() / 2;
+    if (!inOrder || times.empty())
+        figures.medianMs = medianOf(times);
+    else if (times.size() % 2 == 1)
+        figures.medianMs = times[half];
+    else
+        figures.medianMs = (static_cast<double>(times[half - 1]) + times[half]) / 2;
     return figures;
 }
 
@@ -83,35 +110,72 @@ std::map<int, Figures> Tally::Cells::done()
     return figures;
 }
 
-void Tally::add(const ProgressAnswer& a)
+Tally::Tally(const std::string& exercise)
+    : asks_(exercise == "major-scales" || exercise == "minor-scales" ? Asks::Scales
+            : exercise == "intervals"                                ? Asks::Intervals
+            : exercise == "chords" || exercise == "progressions"     ? Asks::Chords
+                                                                     : Asks::Mixed)
 {
-    total_.add(a);
+}
+
+Gathering& Tally::dayOf(const ProgressAnswer& a)
+{
     // Answers come oldest first, so a day's are together.
     const std::int64_t day = localDayOf(a.whenMs);
     if (days_.empty() || days_.back().first != day)
         days_.emplace_back(day, Gathering{});
-    days_.back().second.add(a);
+    return days_.back().second;
+}
+
+void Tally::add(const ProgressAnswer& a)
+{
+    total_.add(a);
+    Gathering& day = dayOf(a);
+    day.add(a);
+    day.inOrder = false;
+    addToCells(a);
+}
+
+void Tally::addInTimeOrder(const std::vector<ProgressAnswer>& answers)
+{
+    if (answers.empty())
+        return;
+    const bool newDay = days_.empty() || days_.back().first != localDayOf(answers[0].whenMs);
+    Gathering& day = dayOf(answers[0]);
+    if (newDay)
+        day.inOrder = true;
+    const auto before = static_cast<std::ptrdiff_t>(day.times.size());
+    for (const ProgressAnswer& a : answers) {
+        total_.add(a);
+        day.add(a);
+        addToCells(a);
+    }
+    // Another summary of the same day (another pace) merged into its order.
+    if (day.inOrder)
+        std::inplace_merge(day.times.begin(), day.times.begin() + before, day.times.end());
+}
+
+void Tally::addToCells(const ProgressAnswer& a)
+{
     // A scale asks notes: on both staves each question is the same note in
     // two octaves, and each of them is a note of the heat map.
-    if (scaleExercise_) {
+    if (asks_ == Asks::Scales) {
         const auto n = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, a.pitchCount)),
                                              ProgressAnswer::MaxPitches);
         for (std::size_t i = 0; i < n; ++i)
             pitches_.at(a.pitches[i]).add(a);
         return;
     }
-    switch (familyOf(a, exercise_)) {
-    case Family::Note:
-        pitches_.at(a.pitch).add(a);
-        break;
-    case Family::Interval:
+    // What a question asked: a note, or by its kind an interval or a chord.
+    // The interval and chord exercises ask only their own; the mixed one
+    // tells an interval (two notes) from a chord by its size.
+    if (a.kind <= 0) {
+        if (a.pitch >= 0)
+            pitches_.at(a.pitch).add(a);
+    } else if (asks_ == Asks::Intervals || (asks_ == Asks::Mixed && a.pitchCount == 2)) {
         intervals_.at(a.kind).add(a);
-        break;
-    case Family::Chord:
+    } else {
         chords_.at(a.kind).add(a);
-        break;
-    case Family::Other:
-        break;
     }
 }
 
@@ -238,8 +302,7 @@ ProgressFigures progressOf(const HistoryStore& store, const ProgressScope& scope
     Tally t(scope.exercise);
     store.visitDaySummaries(rangeFilter(scope, figures.fromMs, figures.toMs),
                             [&](std::int64_t, const std::vector<ProgressAnswer>& answers) {
-                                for (const ProgressAnswer& a : answers)
-                                    t.add(a);
+                                t.addInTimeOrder(answers);
                             });
     t.finish(figures);
     figures.spanDays = spanDaysOf(store.spans(rangeFilter(scope, figures.fromMs, figures.toMs)));

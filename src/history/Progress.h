@@ -85,13 +85,14 @@ struct ProgressFigures {
 };
 
 // The middle of `values` (the mean of the two middle ones for an even
-// count); -1 for none. Reorders `values`.
+// count); -1 for none. May reorder `values`.
 double medianOf(std::vector<std::int32_t>& values);
 
 // Response times gathered for one cell before its median is taken.
 struct Gathering {
     Figures figures;
     std::vector<std::int32_t> times;
+    bool inOrder = false; // `times` ascending: the median is the middle
 
     void add(const ProgressAnswer& a);
     Figures done();
@@ -101,18 +102,24 @@ struct Gathering {
 // over one at a time, oldest first.
 class Tally {
 public:
-    explicit Tally(std::string exercise)
-        : exercise_(std::move(exercise)),
-          scaleExercise_(exercise_ == "major-scales" || exercise_ == "minor-scales")
-    {
-    }
+    explicit Tally(const std::string& exercise);
     void add(const ProgressAnswer& a);
+    // Answers of one day in order of response time, as a day summary holds
+    // them (after the days before it). The day's median is then read off.
+    void addInTimeOrder(const std::vector<ProgressAnswer>& answers);
     // Into `figures`; the range and the streak are left as they are.
     void finish(ProgressFigures& figures);
 
 private:
-    std::string exercise_;
-    bool scaleExercise_;
+    // What the exercise asks, told once rather than by its name at every
+    // answer.
+    enum class Asks : std::uint8_t { Scales, Intervals, Chords, Mixed };
+    Asks asks_;
+
+    // The answer's day, begun when it is a new one.
+    Gathering& dayOf(const ProgressAnswer& a);
+    // The heat-map cells of the answer.
+    void addToCells(const ProgressAnswer& a);
     Gathering total_;
     std::vector<std::pair<std::int64_t, Gathering>> days_;
     // Cells by pitch or kind; the usual ones in place, any other in a map.

@@ -263,7 +263,8 @@ TEST_F(History, AVersionOneDatabaseIsBroughtUpToDateWithItsAnswers)
     ASSERT_EQ(sqlite3_open(file().string().c_str(), &db), SQLITE_OK);
     sqlite3_stmt* s = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db,
-                                 "SELECT group_concat(name) FROM sqlite_master WHERE type='index'",
+                                 "SELECT group_concat(name) FROM sqlite_master"
+                                 " WHERE type='index' AND tbl_name='answers'",
                                  -1, &s, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);

@@ -7,8 +7,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -193,6 +195,43 @@ INSTANTIATE_TEST_SUITE_P(
                    2000},
         MedianCase{"OnlyUnansweredHasNoMedian", {{U, -1}, {U, -1}}, 2, 0, 0, -1}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Many times are counted into bins before the middle is selected among a
+// few: the same median as sorting them all, whatever they hold.
+TEST(MedianOf, ManyTimesGiveTheMiddleOfTheirOrder)
+{
+    std::mt19937 random(5);
+    const struct {
+        const char* name;
+        std::size_t count;
+        std::function<std::int32_t()> time;
+    } cases[] = {
+        {"JustOverAFew", 257, [&] { return static_cast<std::int32_t>(random() % 5000); }},
+        {"EvenAndSpread", 10'000, [&] { return static_cast<std::int32_t>(random() % 5000); }},
+        {"OddAndSpread", 10'001, [&] { return static_cast<std::int32_t>(random() % 5000); }},
+        {"AllTheSame", 1'000, [] { return 1200; }},
+        {"TwoValuesSplitEvenly", 1'000, [&] { return random() % 2 == 0 ? 255 : 256; }},
+        {"BeyondTheBinsBothWays", 2'000,
+         [&] {
+             const auto roll = random() % 3;
+             return roll == 0   ? -static_cast<std::int32_t>(random() % 1000)
+                    : roll == 1 ? 65'536 + static_cast<std::int32_t>(random() % 900'000)
+                                : static_cast<std::int32_t>(random() % 70'000);
+         }},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::int32_t> values(c.count);
+        for (std::int32_t& v : values)
+            v = c.time();
+        std::vector<std::int32_t> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t half = sorted.size() / 2;
+        const double want = sorted.size() % 2 == 1
+                                ? sorted[half]
+                                : (static_cast<double>(sorted[half - 1]) + sorted[half]) / 2;
+        EXPECT_DOUBLE_EQ(medianOf(values), want) << c.name;
+    }
+}
 
 struct StreakCase {
     const char* name;
@@ -596,6 +635,17 @@ TEST_F(Progress, AVersionFourHistoryGetsTheSummariesOfItsAnswers)
     add({at(Today, 3 * Hour), {64}, 0, W, 2500}, "mixed");
     flush();
     EXPECT_EQ(figures(ProgressRange::Days7, mixed).pitches.at(64), (Figures{4, 2, 4, 2150}));
+
+    // Version 4 given the file again adds an answer of its own, and no
+    // summary: the next opening adds it.
+    store.reset();
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+    versionFour.clear();
+    insert(at(Today, 4 * Hour), "mixed", "64", 0, 1, 600);
+    ASSERT_EQ(sqlite3_exec(db, versionFour.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    store = std::make_unique<HistoryStore>(file, notices, "2026-03-04");
+    EXPECT_EQ(figures(ProgressRange::Days7, mixed).pitches.at(64), (Figures{5, 3, 5, 1800}));
     EXPECT_TRUE(messages.messages().empty());
 }
 

@@ -89,7 +89,7 @@ public:
         std::vector<history::SpanRow> day;
         const int tempo = 40 + 10 * static_cast<int>(std::lround(3.0 * skill_));
         std::normal_distribution<double> wobble(0.0, 0.6);
-        for (int n = 0; n < 3; ++n) {
+        for (int n = 0; n < 4; ++n) {
             const double ahead = 0.8 + 2.6 * skill_ + wobble(random_);
             const int questions = std::clamp(static_cast<int>(std::lround(ahead)), 1, 5);
             const double beatMs = 60'000.0 / tempo;
