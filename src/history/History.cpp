@@ -65,7 +65,9 @@ constexpr Migration Migrations[SchemaVersion] = {
      " tempo INTEGER NOT NULL,"
      " questions INTEGER NOT NULL,"
      " span_ms INTEGER NOT NULL);"
-     "CREATE INDEX spans_by_practice ON spans (exercise, key, staff, when_ms);"
+     // Holding every column: a scope's probes are read without the table.
+     "CREATE INDEX spans_by_practice ON spans"
+     " (exercise, key, staff, when_ms, pace, tempo, questions, span_ms);"
      // What the progress views read instead of the answers. A row holds
      // every answer of its day, scope and pace in a compact form (see
      // SummaryAnswers), not counts and medians: the median of a range or
@@ -364,11 +366,16 @@ public:
                 return false;
             }
             sqlite3_reset(read.get());
-            answers.insert(answers.end(), group.begin(), group.end());
-            std::stable_sort(answers.begin(), answers.end(),
-                             [](const ProgressAnswer& a, const ProgressAnswer& b) {
-                                 return a.responseMs < b.responseMs;
-                             });
+            // What is held is in order already: the new ones sorted and
+            // merged in, rather than a long day sorted again at every run.
+            const auto byTime = [](const ProgressAnswer& a, const ProgressAnswer& b) {
+                return a.responseMs < b.responseMs;
+            };
+            std::vector<ProgressAnswer> added = group;
+            std::stable_sort(added.begin(), added.end(), byTime);
+            const auto held = static_cast<std::ptrdiff_t>(answers.size());
+            answers.insert(answers.end(), added.begin(), added.end());
+            std::inplace_merge(answers.begin(), answers.begin() + held, answers.end(), byTime);
             bytes.clear();
             for (const ProgressAnswer& a : answers)
                 appendAnswer(bytes, a);
@@ -891,7 +898,7 @@ std::vector<SpanRow> HistoryStore::spans(const AnswerFilter& filter) const
         return rows;
     const std::string sql = "SELECT when_ms, exercise, key, staff, pace, tempo, questions, span_ms"
                             " FROM spans" +
-                            whereOf(filter) + " ORDER BY when_ms, id";
+                            whereOf(filter) + " ORDER BY when_ms"; // as the index has them
     Statement s(db_, sql.c_str());
     if (!s.ok())
         return rows;

@@ -129,7 +129,6 @@ Gathering& Tally::dayOf(const ProgressAnswer& a)
 
 void Tally::add(const ProgressAnswer& a)
 {
-    total_.add(a);
     Gathering& day = dayOf(a);
     day.add(a);
     day.inOrder = false;
@@ -146,7 +145,6 @@ void Tally::addInTimeOrder(const std::vector<ProgressAnswer>& answers)
         day.inOrder = true;
     const auto before = static_cast<std::ptrdiff_t>(day.times.size());
     for (const ProgressAnswer& a : answers) {
-        total_.add(a);
         day.add(a);
         addToCells(a);
     }
@@ -181,7 +179,18 @@ void Tally::addToCells(const ProgressAnswer& a)
 
 void Tally::finish(ProgressFigures& figures)
 {
-    figures.total = total_.done();
+    // The total's times are the days' together: gathered once, at the end.
+    Gathering total;
+    std::size_t timed = 0;
+    for (const auto& [day, gathering] : days_)
+        timed += gathering.times.size();
+    total.times.reserve(timed);
+    for (const auto& [day, gathering] : days_) {
+        total.figures.asked += gathering.figures.asked;
+        total.figures.right += gathering.figures.right;
+        total.times.insert(total.times.end(), gathering.times.begin(), gathering.times.end());
+    }
+    figures.total = total.done();
     figures.days.clear();
     for (auto& [day, gathering] : days_)
         figures.days.push_back({day, gathering.done()});

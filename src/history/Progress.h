@@ -7,6 +7,7 @@
 
 #include "history/History.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -120,25 +121,21 @@ private:
     Gathering& dayOf(const ProgressAnswer& a);
     // The heat-map cells of the answer.
     void addToCells(const ProgressAnswer& a);
-    Gathering total_;
     std::vector<std::pair<std::int64_t, Gathering>> days_;
     // Cells by pitch or kind; the usual ones in place, any other in a map.
     class Cells {
     public:
         Gathering& at(int cell)
         {
-            if (cell >= 0 && cell < InPlace) {
-                if (static_cast<std::size_t>(cell) >= inPlace_.size())
-                    inPlace_.resize(static_cast<std::size_t>(cell) + 1);
+            if (cell >= 0 && cell < InPlace)
                 return inPlace_[static_cast<std::size_t>(cell)];
-            }
             return elsewhere_[cell];
         }
         std::map<int, Figures> done();
 
     private:
         static constexpr int InPlace = 128;
-        std::vector<Gathering> inPlace_;
+        std::array<Gathering, InPlace> inPlace_{};
         std::map<int, Gathering> elsewhere_;
     };
 
