@@ -283,8 +283,15 @@ public:
 private:
     bool varint(std::uint64_t& value)
     {
-        if (at_ < end_ && *at_ < 0x80) { // most are: a byte each
+        // Most are a byte (outcomes, kinds, counts) or two (times).
+        if (at_ < end_ && *at_ < 0x80) {
             value = *at_++;
+            return true;
+        }
+        if (end_ - at_ >= 2 && at_[1] < 0x80) {
+            value = static_cast<std::uint64_t>(at_[0] & 0x7F) | static_cast<std::uint64_t>(at_[1])
+                                                                    << 7;
+            at_ += 2;
             return true;
         }
         value = 0;

@@ -464,9 +464,12 @@ TEST_F(Progress, TheDaySummariesGiveTheFiguresOfTheAnswersThemselves)
                 a.pitches = {root, 200};
                 break;
             }
+            if (pick(50) == 0) // more notes than a summary keeps of a question
+                a.pitches = {36, 40, 43, 48, 52, 55, 60, 64, 67, 72};
             const int roll = pick(10);
             a.outcome = roll < 6 ? R : roll < 9 ? W : U;
-            a.responseMs = 300 + pick(5000);
+            // Now and then a long wait, as a run that waits for the player has.
+            a.responseMs = pick(20) == 0 ? 30'000 + pick(200'000) : 300 + pick(5000);
             a.pace = paces[pick(3)];
             add(a, exercises[pick(3)], 2, pick(4) == 0 ? "bass" : "treble");
         }
