@@ -19,7 +19,6 @@
 #include <QCursor>
 #include <QDate>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -689,24 +688,31 @@ ProgressWindow::ProgressWindow(QWidget* parent, const history::HistoryStore& sto
                               QString(), "%.0f");
     spanView = makeChart(this, "spanChart", tr("Eye–hand span"), spanSeries, tr("questions ahead"),
                          "%.1f");
-    for (QChartView* view : {accuracyView, timeView, questionsView})
+    for (QChartView* view : {accuracyView, timeView, questionsView, spanView})
         charts->addWidget(view);
-    // The span chart with what it has to say over its plot while it has no
-    // probes, in the same cell of a grid.
-    auto* spanBox = new QWidget(this);
-    auto* spanGrid = new QGridLayout(spanBox);
-    spanGrid->setContentsMargins(0, 0, 0, 0);
-    spanGrid->addWidget(spanView, 0, 0);
+    // What the span chart has to say while it has no probes, over its plot:
+    // placed on the plot area whenever the chart lays it out again, once the
+    // view has taken its new size (the chart tells of its new plot area
+    // while the view still maps the old scene).
     spanEmptyLabel =
-        new QLabel(tr("No read-ahead probes yet: tick Read ahead in a Steady run."), spanBox);
+        new QLabel(tr("No read-ahead probes yet: tick Read ahead in a Steady run."), spanView);
     spanEmptyLabel->setObjectName(QStringLiteral("spanEmptyLabel"));
     spanEmptyLabel->setWordWrap(true);
     spanEmptyLabel->setAlignment(Qt::AlignCenter);
-    spanEmptyLabel->setMaximumWidth(220);
     spanEmptyLabel->setStyleSheet(
-        QStringLiteral("background: rgba(255, 255, 255, 230); color: #202020; padding: 6px;"));
-    spanGrid->addWidget(spanEmptyLabel, 0, 0, Qt::AlignCenter);
-    charts->addWidget(spanBox);
+        QStringLiteral("background: rgba(255, 255, 255, 230); color: #202020; padding: 4px;"));
+    connect(
+        spanView->chart(), &QChart::plotAreaChanged, this,
+        [this] {
+            const QRect plot = spanView->mapFromScene(spanView->chart()->plotArea())
+                                   .boundingRect()
+                                   .adjusted(4, 4, -4, -4);
+            const int height =
+                std::min(plot.height(), spanEmptyLabel->heightForWidth(plot.width()));
+            spanEmptyLabel->setGeometry(plot.left(), plot.center().y() - height / 2, plot.width(),
+                                        height);
+        },
+        Qt::QueuedConnection);
     layout->addLayout(charts, 1);
 
     auto* bottom = new QHBoxLayout();

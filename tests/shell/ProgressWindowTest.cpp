@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCategoryAxis>
+#include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDate>
@@ -594,10 +595,13 @@ TEST_F(ProgressWindowTest, TheFourChartsAndThePaceBoxFitTheWindow)
     EXPECT_GE(pace.width(), w.paceBox->sizeHint().width()) << "its longest item whole";
     EXPECT_LT(inWindow(w.scopeLabel).right(), pace.left());
 
+    // The note on the span chart lies on its plot, clear of the axes' labels.
     ASSERT_TRUE(w.spanEmptyLabel->isVisible());
-    const QRect note = inWindow(w.spanEmptyLabel);
-    EXPECT_TRUE(inWindow(w.spanView).contains(note));
+    const QRect note = w.spanEmptyLabel->geometry();
+    const QRect plot = w.spanView->mapFromScene(w.spanView->chart()->plotArea()).boundingRect();
+    EXPECT_TRUE(plot.contains(note));
     EXPECT_GE(note.height(), w.spanEmptyLabel->heightForWidth(note.width()));
+    EXPECT_GT(note.width(), 150) << "a few lines, not a column of words";
 }
 
 } // namespace
