@@ -1,7 +1,8 @@
 // The Progress window over a year of practice: 100,000 answers in the scope
-// shown and 30,000 in others. How long the heat-map figures take to read
-// from history.sqlite, and how long the window takes from being made to its
-// first paint (offscreen).
+// shown and 30,000 in others, at two paces, and four read-ahead probes a
+// day. How long the heat-map figures take to read from history.sqlite's day
+// summaries, and how long the window takes from being made to its first
+// paint (offscreen).
 
 #include "Spread.h"
 #include "history/Progress.h"
@@ -27,7 +28,8 @@ constexpr std::int64_t Now = Today * Day + 18 * 3'600'000;
 const history::ProgressScope Shown{"mixed", 2, "treble"};
 
 // A year's answers, oldest first, about a third each notes, intervals and
-// chords; one in ten in the shown scope's neighbours.
+// chords, one in four at a steady pace; one in ten in the shown scope's
+// neighbours.
 class YearOfPractice {
 public:
     YearOfPractice()
@@ -68,8 +70,18 @@ public:
                                ? -1
                                : 400 + static_cast<std::int32_t>(random() % 4000);
             r.answerPitches = r.questionPitches;
+            if (n % 4 == 0) {
+                r.pace = "steady";
+                r.tempo = 60;
+            }
             store_->record(std::move(r));
         }
+        for (std::int64_t day = Today - 364; day <= Today; ++day)
+            for (int n = 0; n < 4; ++n)
+                store_->recordSpan({day * Day + 18 * 3'600'000 + n * 60'000, Shown.exercise,
+                                    Shown.key, Shown.staff, "steady", 60,
+                                    1 + static_cast<std::int32_t>(random() % 4),
+                                    800 + static_cast<std::int32_t>(random() % 3000)});
         store_->flush();
     }
     ~YearOfPractice()

@@ -34,7 +34,9 @@ inline constexpr std::string_view HistoryFileName = "history.sqlite";
 //   2: an index by exercise, key, staff and time, for the progress views.
 //   3: that index holding the columns the progress views read.
 //   4: unanswered questions stored with no input (older ones said "mouse").
-inline constexpr int SchemaVersion = 4;
+//   5: each answer's pace and tempo; the read-ahead probes; a summary of
+//      each day's answers per scope and pace, for the progress views.
+inline constexpr int SchemaVersion = 5;
 
 enum class Outcome : std::uint8_t { Right = 1, Wrong = 2, Unanswered = 3 };
 // None: the question was left unanswered.
@@ -60,10 +62,37 @@ struct AnswerRow {
     Outcome outcome = Outcome::Wrong;
     std::int32_t responseMs = -1; // from the question reaching the pointer; -1 unanswered
     Input input = Input::None;
-    std::string port; // the MIDI port; empty for other inputs
+    std::string port;              // the MIDI port; empty for other inputs
+    std::string pace = "adaptive"; // "adaptive", "steady", "wait"
+    std::int32_t tempo = 0;        // questions per minute; 0 for adaptive
 
     friend bool operator==(const AnswerRow&, const AnswerRow&) = default;
 };
+
+// One read-ahead probe: how far ahead of the question being answered the
+// player could still name notes, in questions and in time, at a tempo.
+struct SpanRow {
+    std::int64_t whenMs = 0; // as AnswerRow::whenMs
+    std::string exercise;
+    std::int32_t key = 0;
+    std::string staff;
+    std::string pace = "steady";
+    std::int32_t tempo = 0; // questions per minute
+    std::int32_t questions = 0;
+    std::int32_t spanMs = 0;
+
+    friend bool operator==(const SpanRow&, const SpanRow&) = default;
+};
+
+// The local day of a stored time (days since 1970-01-01). Stored times are
+// local wall-clock time, so a day is a plain division, rounded down.
+constexpr std::int64_t localDayOf(std::int64_t ms)
+{
+    // Written so that no time, the lowest one included, overflows.
+    constexpr std::int64_t MsPerDay = 86'400'000;
+    return ms / MsPerDay - (ms % MsPerDay < 0 ? 1 : 0);
+}
+constexpr std::int64_t startOfDayMs(std::int64_t day) { return day * 86'400'000; }
 
 // "60,64,67", and back (nothing for a malformed list).
 std::string pitchListText(const std::vector<int>& pitches);
@@ -83,6 +112,7 @@ struct AnswerFilter {
     std::optional<std::string> exercise{};
     std::optional<std::int32_t> key{};
     std::optional<std::string> staff{};
+    std::optional<std::string> pace{};
 };
 
 // One stored answer as the progress views read it: only the columns they
@@ -137,6 +167,9 @@ public:
 
     // Keeps one answer to write at the next flush. Memory only.
     void record(AnswerRow row);
+    // Keeps one read-ahead probe to write at the next flush, held back with
+    // an open run as its answers are. Memory only.
+    void recordSpan(SpanRow row);
     // A run's answers are held back from flush() from beginRun() until the
     // run ends: keepRun() lets them be written with the rest, dropRun()
     // forgets them (a run stopped by Reset leaves nothing behind). A
@@ -154,6 +187,12 @@ public:
     std::size_t waiting() const { return waiting_.size(); }
     // The answers a flush would write: those of ended runs.
     std::size_t unwritten() const { return runFrom_ ? *runFrom_ : waiting_.size(); }
+    // The same of the read-ahead probes.
+    std::size_t waitingSpans() const { return waitingSpans_.size(); }
+    std::size_t unwrittenSpans() const
+    {
+        return spansRunFrom_ ? *spansRunFrom_ : waitingSpans_.size();
+    }
     bool isOpen() const { return db_ != nullptr; }
 
     // The stored answers from `fromMs` to `toMs` (both included), oldest
@@ -168,6 +207,21 @@ public:
     // first, each handed to `visit` as it is read, with nothing kept.
     void visitProgressAnswers(const AnswerFilter& filter,
                               const std::function<void(const ProgressAnswer&)>& visit) const;
+    // The stored read-ahead probes `filter` wants, oldest first.
+    std::vector<SpanRow> spans(const AnswerFilter& filter) const;
+    // The day summaries `filter` wants, oldest day first, each handed to
+    // `visit` with the answers it holds in order of response time (the
+    // unanswered first; their whenMs the start of the day). The filter's times are taken as whole
+    // days: every day from that of fromMs to that of toMs. With no pace asked for, a day has a
+    // summary for each pace it was practised at, one after the other.
+    void visitDaySummaries(
+        const AnswerFilter& filter,
+        const std::function<void(std::int64_t day, const std::vector<ProgressAnswer>& answers)>&
+            visit) const;
+    // The earliest or latest day with a summary `filter` wants; nothing when
+    // there is none.
+    std::optional<std::int64_t> earliestDay(const AnswerFilter& filter) const;
+    std::optional<std::int64_t> latestDay(const AnswerFilter& filter) const;
     // The time of the earliest or latest stored answer `filter` wants;
     // nothing when there is none. With a scope (exercise, key and staff) the
     // index finds either without reading the answers.
@@ -182,6 +236,7 @@ private:
     bool openDatabase();
     void closeDatabase();
     std::optional<std::int64_t> answerTime(const AnswerFilter& filter, const char* aggregate) const;
+    std::optional<std::int64_t> summaryDay(const AnswerFilter& filter, const char* aggregate) const;
     // Tells `notice` unless it was told already.
     void tellOnce(const HistoryNotice& notice);
 
@@ -191,6 +246,8 @@ private:
     sqlite3* db_ = nullptr;
     std::vector<AnswerRow> waiting_;
     std::optional<std::size_t> runFrom_; // where an open run's answers begin in waiting_
+    std::vector<SpanRow> waitingSpans_;
+    std::optional<std::size_t> spansRunFrom_; // the same in waitingSpans_
     std::vector<HistoryNotice> told_;
     std::filesystem::path movedAside_;
 };

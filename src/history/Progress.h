@@ -7,22 +7,15 @@
 
 #include "history/History.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace history {
-
-// The local day of a stored time (days since 1970-01-01). Stored times are
-// local wall-clock time, so a day is a plain division, rounded down.
-constexpr std::int64_t localDayOf(std::int64_t ms)
-{
-    constexpr std::int64_t MsPerDay = 86'400'000;
-    return ms >= 0 ? ms / MsPerDay : (ms - MsPerDay + 1) / MsPerDay;
-}
-constexpr std::int64_t startOfDayMs(std::int64_t day) { return day * 86'400'000; }
 
 enum class ProgressRange { Days7, Days30, Days365, All };
 // 7, 30, 365; 0 for All.
@@ -32,6 +25,9 @@ struct ProgressScope {
     std::string exercise; // app::exerciseId: "notes-in-key", "chords", ...
     std::int32_t key = 0;
     std::string staff; // "treble", "bass", "both"
+    // "adaptive", "steady", "wait": the answers and probes of that pace
+    // alone; nothing: of every pace together.
+    std::optional<std::string> pace{};
 };
 
 // The answers of one day, pitch or kind. Unanswered questions count as
@@ -45,11 +41,27 @@ struct Figures {
     // right / asked, 0..1; 0 when nothing was asked.
     double accuracy() const { return asked > 0 ? static_cast<double>(right) / asked : 0.0; }
     bool hasMedian() const { return timed > 0; }
+
+    friend bool operator==(const Figures&, const Figures&) = default;
 };
 
 struct DayFigures {
     std::int64_t day = 0; // localDayOf
     Figures figures;
+
+    friend bool operator==(const DayFigures&, const DayFigures&) = default;
+};
+
+// The read-ahead probes of one day: how many, and the medians of how many
+// questions ahead the player read, how long ahead that was, and the tempo.
+struct SpanDay {
+    std::int64_t day = 0; // localDayOf
+    int probes = 0;
+    double medianQuestions = 0;
+    double medianMs = 0;
+    double medianTempo = 0;
+
+    friend bool operator==(const SpanDay&, const SpanDay&) = default;
 };
 
 struct ProgressFigures {
@@ -61,6 +73,8 @@ struct ProgressFigures {
     Figures total;
     // Only days with at least one question, oldest first.
     std::vector<DayFigures> days;
+    // Only days with at least one read-ahead probe, oldest first.
+    std::vector<SpanDay> spanDays;
     // By pitch (questions of one note), by interval kind, by chord kind.
     std::map<int, Figures> pitches;
     std::map<int, Figures> intervals;
@@ -72,13 +86,14 @@ struct ProgressFigures {
 };
 
 // The middle of `values` (the mean of the two middle ones for an even
-// count); -1 for none. Reorders `values`.
+// count); -1 for none. May reorder `values`.
 double medianOf(std::vector<std::int32_t>& values);
 
 // Response times gathered for one cell before its median is taken.
 struct Gathering {
     Figures figures;
     std::vector<std::int32_t> times;
+    bool inOrder = false; // `times` ascending: the median is the middle
 
     void add(const ProgressAnswer& a);
     Figures done();
@@ -88,23 +103,45 @@ struct Gathering {
 // over one at a time, oldest first.
 class Tally {
 public:
-    explicit Tally(std::string exercise)
-        : exercise_(std::move(exercise)),
-          scaleExercise_(exercise_ == "major-scales" || exercise_ == "minor-scales")
-    {
-    }
+    explicit Tally(const std::string& exercise);
     void add(const ProgressAnswer& a);
+    // Answers of one day in order of response time, as a day summary holds
+    // them (after the days before it). The day's median is then read off.
+    void addInTimeOrder(const std::vector<ProgressAnswer>& answers);
     // Into `figures`; the range and the streak are left as they are.
     void finish(ProgressFigures& figures);
 
 private:
-    std::string exercise_;
-    bool scaleExercise_;
-    Gathering total_;
+    // What the exercise asks, told once rather than by its name at every
+    // answer.
+    enum class Asks : std::uint8_t { Scales, Intervals, Chords, Mixed };
+    Asks asks_;
+
+    // The answer's day, begun when it is a new one.
+    Gathering& dayOf(const ProgressAnswer& a);
+    // The heat-map cells of the answer.
+    void addToCells(const ProgressAnswer& a);
     std::vector<std::pair<std::int64_t, Gathering>> days_;
-    std::map<int, Gathering> pitches_;
-    std::map<int, Gathering> intervals_;
-    std::map<int, Gathering> chords_;
+    // Cells by pitch or kind; the usual ones in place, any other in a map.
+    class Cells {
+    public:
+        Gathering& at(int cell)
+        {
+            if (cell >= 0 && cell < InPlace)
+                return inPlace_[static_cast<std::size_t>(cell)];
+            return elsewhere_[cell];
+        }
+        std::map<int, Figures> done();
+
+    private:
+        static constexpr int InPlace = 128;
+        std::array<Gathering, InPlace> inPlace_{};
+        std::map<int, Gathering> elsewhere_;
+    };
+
+    Cells pitches_;
+    Cells intervals_;
+    Cells chords_;
 };
 
 // Days, totals and heat-map cells of `answers` (all of one exercise). The
@@ -115,8 +152,12 @@ void tally(const std::vector<ProgressAnswer>& answers, const std::string& exerci
 // The streak of practice days of `scope` as of `nowMs`.
 int currentStreak(const HistoryStore& store, const ProgressScope& scope, std::int64_t nowMs);
 
+// The probes of `spans` (all of one scope, oldest first) by day.
+std::vector<SpanDay> spanDaysOf(const std::vector<SpanRow>& spans);
+
 // Everything the progress window shows for `scope` over `range` ending on
-// the day of `nowMs` (All: from the scope's first answer).
+// the day of `nowMs` (All: from the scope's first answer). Read from the
+// day summaries, not the answers.
 ProgressFigures progressOf(const HistoryStore& store, const ProgressScope& scope,
                            ProgressRange range, std::int64_t nowMs);
 

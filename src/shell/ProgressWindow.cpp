@@ -16,6 +16,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDate>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -144,6 +145,17 @@ QString figuresText(const QString& name, const Figures& f)
                        ? QCoreApplication::translate("shell::ProgressWindow", ", median %1")
                              .arg(secondsText(f.medianMs))
                        : QCoreApplication::translate("shell::ProgressWindow", ", never answered"));
+}
+
+QString spanText(const history::SpanDay& day)
+{
+    const QString probes =
+        day.probes == 1
+            ? QCoreApplication::translate("shell::ProgressWindow", "1 probe")
+            : QCoreApplication::translate("shell::ProgressWindow", "%1 probes").arg(day.probes);
+    return QCoreApplication::translate("shell::ProgressWindow", "%1 questions · %2 at %3/min (%4)")
+        .arg(QString::number(day.medianQuestions, 'f', 1), secondsText(day.medianMs),
+             QString::number(std::lround(day.medianTempo)), probes);
 }
 
 SpelledPitch spellPitch(std::int32_t key, int pitch)
@@ -638,6 +650,16 @@ ProgressWindow::ProgressWindow(QWidget* parent, const history::HistoryStore& sto
     for (const QString& name : {tr("7 days"), tr("30 days"), tr("365 days"), tr("All")})
         rangeBox->addItem(name);
     rangeBox->setCurrentIndex(1);
+    // The paces apart: a steady run's answers come at the tempo's beat, not
+    // when the player is ready, and mixed with the others they would blur
+    // both.
+    paceBox = new QComboBox(this);
+    paceBox->setObjectName(QStringLiteral("paceBox"));
+    paceBox->addItem(tr("All paces"));
+    paceBox->addItem(tr("Adaptive"), QStringLiteral("adaptive"));
+    paceBox->addItem(tr("Steady"), QStringLiteral("steady"));
+    paceBox->addItem(tr("Wait for me"), QStringLiteral("wait"));
+    top->addWidget(paceBox);
     top->addWidget(rangeBox);
     exportButton = new QPushButton(tr("Export…"), this);
     exportButton->setObjectName(QStringLiteral("exportButton"));
@@ -664,8 +686,33 @@ ProgressWindow::ProgressWindow(QWidget* parent, const history::HistoryStore& sto
                          "%.1f");
     questionsView = makeChart(this, "questionsChart", tr("Questions per day"), questionsSeries,
                               QString(), "%.0f");
-    for (QChartView* view : {accuracyView, timeView, questionsView})
+    spanView = makeChart(this, "spanChart", tr("Eye–hand span"), spanSeries, tr("questions ahead"),
+                         "%.1f");
+    for (QChartView* view : {accuracyView, timeView, questionsView, spanView})
         charts->addWidget(view);
+    // What the span chart has to say while it has no probes, over its plot:
+    // placed on the plot area whenever the chart lays it out again, once the
+    // view has taken its new size (the chart tells of its new plot area
+    // while the view still maps the old scene).
+    spanEmptyLabel =
+        new QLabel(tr("No read-ahead probes yet: tick Read ahead in a Steady run."), spanView);
+    spanEmptyLabel->setObjectName(QStringLiteral("spanEmptyLabel"));
+    spanEmptyLabel->setWordWrap(true);
+    spanEmptyLabel->setAlignment(Qt::AlignCenter);
+    spanEmptyLabel->setStyleSheet(
+        QStringLiteral("background: rgba(255, 255, 255, 230); color: #202020; padding: 4px;"));
+    connect(
+        spanView->chart(), &QChart::plotAreaChanged, this,
+        [this] {
+            const QRect plot = spanView->mapFromScene(spanView->chart()->plotArea())
+                                   .boundingRect()
+                                   .adjusted(4, 4, -4, -4);
+            const int height =
+                std::min(plot.height(), spanEmptyLabel->heightForWidth(plot.width()));
+            spanEmptyLabel->setGeometry(plot.left(), plot.center().y() - height / 2, plot.width(),
+                                        height);
+        },
+        Qt::QueuedConnection);
     layout->addLayout(charts, 1);
 
     auto* bottom = new QHBoxLayout();
@@ -682,9 +729,23 @@ ProgressWindow::ProgressWindow(QWidget* parent, const history::HistoryStore& sto
     layout->addLayout(bottom);
 
     connect(rangeBox, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    connect(paceBox, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    // A point's figures in full: the chart draws only the questions.
+    connect(spanSeries, &QLineSeries::hovered, this, [this](const QPointF& point, bool over) {
+        const auto day = static_cast<std::int64_t>(std::llround(point.x()));
+        const auto& days = figures_.spanDays;
+        const auto found = std::find_if(days.begin(), days.end(),
+                                        [day](const history::SpanDay& d) { return d.day == day; });
+        if (over && found != days.end())
+            QToolTip::showText(QCursor::pos(),
+                               dateOf(day).toString(QStringLiteral("d MMM: ")) + spanText(*found),
+                               spanView);
+        else
+            QToolTip::hideText();
+    });
     connect(exportWhole, &QAction::triggered, this, [this] { exportAsked(true); });
     connect(exportRange, &QAction::triggered, this, [this] { exportAsked(false); });
-    resize(1040, 680);
+    resize(1240, 680);
 }
 
 ProgressWindow::~ProgressWindow() = default;
@@ -703,10 +764,16 @@ history::ProgressRange ProgressWindow::range() const
     }
 }
 
+std::optional<std::string> ProgressWindow::pace() const
+{
+    const QString id = paceBox->currentData().toString();
+    return id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString());
+}
+
 void ProgressWindow::showScope(const std::string& exercise, std::int32_t key,
                                const std::string& staff)
 {
-    scope_ = {exercise, key, staff};
+    scope_ = {exercise, key, staff, pace()};
     refresh();
 }
 
@@ -717,6 +784,7 @@ void ProgressWindow::setNoteNaming(const app::NoteNaming& naming)
 
 void ProgressWindow::refresh()
 {
+    scope_.pace = pace();
     figures_ = history::progressOf(store_, scope_, range(), nowMs_());
 
     const std::optional<practice::ExerciseKind> kind = app::exerciseFromId(scope_.exercise);
@@ -733,12 +801,20 @@ void ProgressWindow::refresh()
     streakLabel->setText(tr("Streak: %1 %2")
                              .arg(figures_.streakDays)
                              .arg(figures_.streakDays == 1 ? tr("day") : tr("days")));
+    const auto everPractised = [this](std::optional<std::string> pace) {
+        history::ProgressScope scope = scope_;
+        scope.pace = std::move(pace);
+        return store_
+            .latestDay(history::rangeFilter(scope, std::numeric_limits<std::int64_t>::min(),
+                                            std::numeric_limits<std::int64_t>::max()))
+            .has_value();
+    };
     if (figures_.total.asked > 0)
         emptyLabel->clear();
-    else if (!store_.latestAnswer(history::rangeFilter(scope_,
-                                                       std::numeric_limits<std::int64_t>::min(),
-                                                       std::numeric_limits<std::int64_t>::max())))
+    else if (!everPractised(std::nullopt))
         emptyLabel->setText(tr("No answers yet for this exercise, key and staff."));
+    else if (scope_.pace && !everPractised(scope_.pace))
+        emptyLabel->setText(tr("No answers yet at this pace."));
     else
         emptyLabel->setText(tr("No answers in the shown range."));
 
@@ -780,6 +856,21 @@ void ProgressWindow::fillCharts()
     // Counts are whole: at least 0 to 4, in steps of a whole question, so
     // that a few questions (or none) never label the axis 0, 0, 1, 1.
     setAxes(questionsSeries, figures_, std::max(4.0, std::ceil(most * 1.1 / 4) * 4));
+    fillSpanChart();
+}
+
+void ProgressWindow::fillSpanChart()
+{
+    QList<QPointF> span;
+    double farthest = 0;
+    for (const history::SpanDay& day : figures_.spanDays) {
+        span.append({chartX(day.day), day.medianQuestions});
+        farthest = std::max(farthest, day.medianQuestions);
+    }
+    spanSeries->replace(span);
+    // At least 0 to 4 questions, so that a span of one is not drawn at the top.
+    setAxes(spanSeries, figures_, std::max(4.0, std::ceil(farthest * 1.25)));
+    spanEmptyLabel->setVisible(span.isEmpty());
 }
 
 void ProgressWindow::fillKinds()

@@ -1,7 +1,8 @@
 #pragma once
 
-// The Progress window: for one exercise, key and staff, accuracy, median
-// response time and questions per day over a chosen range, the streak of
+// The Progress window: for one exercise, key and staff, at one pace or all
+// of them, accuracy, median response time, questions and the eye-hand span
+// of the read-ahead probes per day over a chosen range, the streak of
 // practice days, a heat map of the notes on a grand staff and a piano
 // keyboard, a table of interval or chord kinds, and the export of the
 // history as CSV. Not modal; it reads the history and never writes it.
@@ -63,6 +64,10 @@ inline const QColor NeverAskedColour{216, 216, 216};
 // "E4: 12 of 15 right (80 %), median 1.4 s"; "E4: never asked", for the
 // note's name as the player reads names.
 QString figuresText(const QString& name, const history::Figures& figures);
+
+// A day of read-ahead probes as the span chart tells it:
+// "2.0 questions · 1.9 s at 60/min (3 probes)".
+QString spanText(const history::SpanDay& day);
 
 // How the trainer writes a pitch in the key of signature index `key`.
 struct SpelledPitch {
@@ -151,26 +156,33 @@ public:
     const history::ProgressScope& scope() const { return scope_; }
     const history::ProgressFigures& figures() const { return figures_; }
     history::ProgressRange range() const;
+    // The pace chosen: nothing for all of them.
+    std::optional<std::string> pace() const;
 
     QLabel* scopeLabel = nullptr;
     QLabel* streakLabel = nullptr;
     QLabel* emptyLabel = nullptr;
     QComboBox* rangeBox = nullptr; // "7 days", "30 days", "365 days", "All"
+    QComboBox* paceBox = nullptr;  // "All paces", "Adaptive", "Steady", "Wait for me"
     QPushButton* exportButton = nullptr;
     QAction* exportWhole = nullptr;
     QAction* exportRange = nullptr;
     QChartView* accuracyView = nullptr;
     QChartView* timeView = nullptr;
     QChartView* questionsView = nullptr;
+    QChartView* spanView = nullptr;
     QLineSeries* accuracySeries = nullptr;  // percent right, days with answers
     QLineSeries* timeSeries = nullptr;      // median seconds, days with timed answers
     QLineSeries* questionsSeries = nullptr; // every day of the range
+    QLineSeries* spanSeries = nullptr;      // median questions read ahead, days with probes
+    QLabel* spanEmptyLabel = nullptr;       // over the span chart while it has no probes
     NoteHeatMap* heatMap = nullptr;
     QTableWidget* kindsTable = nullptr; // intervals and chords; hidden otherwise
 
 private:
     void exportAsked(bool wholeHistory);
     void fillCharts();
+    void fillSpanChart();
     void fillKinds();
 
     const history::HistoryStore& store_;

@@ -153,7 +153,25 @@ protected:
         r.responseMs = outcome == Outcome::Unanswered ? -1 : 1234;
         r.input = outcome == Outcome::Unanswered ? Input::None : Input::Midi;
         r.port = outcome == Outcome::Unanswered ? "" : "USB Keys MIDI 1";
+        r.pace = "steady";
+        r.tempo = 72;
         return r;
+    }
+
+    static SpanRow span(std::int64_t when, std::int32_t questions = 2,
+                        const std::string& pace = "steady")
+    {
+        return {when, "chords", 3, "both", pace, 60, questions, 1900};
+    }
+
+    // How many answers the day summaries hold, as the progress views read them.
+    static std::size_t summarised(const HistoryStore& store)
+    {
+        std::size_t answers = 0;
+        store.visitDaySummaries({}, [&](std::int64_t, const std::vector<ProgressAnswer>& day) {
+            answers += day.size();
+        });
+        return answers;
     }
 
     // Rows in the file as another connection sees them.
@@ -236,11 +254,17 @@ TEST_F(History, AVersionOneDatabaseIsBroughtUpToDateWithItsAnswers)
     EXPECT_EQ(rows[0].answerPitches, std::vector<int>{62});
     EXPECT_EQ(rows[0].outcome, Outcome::Wrong);
     EXPECT_EQ(rows[0].input, Input::Mouse);
+    for (const AnswerRow& r : rows) {
+        EXPECT_EQ(r.pace, "adaptive");
+        EXPECT_EQ(r.tempo, 0);
+    }
+    EXPECT_EQ(summarised(store), 2u);
     // Version 3's index is there, and version 2's, which it replaces, gone.
     ASSERT_EQ(sqlite3_open(file().string().c_str(), &db), SQLITE_OK);
     sqlite3_stmt* s = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db,
-                                 "SELECT group_concat(name) FROM sqlite_master WHERE type='index'",
+                                 "SELECT group_concat(name) FROM sqlite_master"
+                                 " WHERE type='index' AND tbl_name='answers'",
                                  -1, &s, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
@@ -260,23 +284,30 @@ TEST_F(History, AnOpenRunIsWrittenOnlyOnceItEndsAndForgottenWhenDropped)
 {
     HistoryStore store(file(), notices, "2026-03-04");
     store.record(row(100)); // an earlier run's answer, not yet written
+    store.recordSpan(span(100));
     store.beginRun();
     store.record(row(200));
+    store.recordSpan(span(200));
     store.record(row(300, Outcome::Unanswered));
     EXPECT_EQ(store.waiting(), 3u);
     EXPECT_EQ(store.unwritten(), 1u);
+    EXPECT_EQ(store.unwrittenSpans(), 1u);
     EXPECT_TRUE(store.flush());
     EXPECT_EQ(rowsOnDisk(), 1);
     EXPECT_EQ(store.waiting(), 2u) << "the open run still waits";
+    EXPECT_EQ(store.waitingSpans(), 1u);
     store.dropRun();
     EXPECT_EQ(store.waiting(), 0u);
+    EXPECT_EQ(store.waitingSpans(), 0u);
     EXPECT_TRUE(store.flush());
 
     store.beginRun();
     store.record(row(400));
+    store.recordSpan(span(400));
     store.keepRun();
     store.beginRun();
     store.record(row(500)); // the next run, abandoned at close
+    store.recordSpan(span(500));
     store.flush();
     EXPECT_EQ(rowsOnDisk(), 2);
     store.dropRun();
@@ -284,6 +315,39 @@ TEST_F(History, AnOpenRunIsWrittenOnlyOnceItEndsAndForgottenWhenDropped)
     for (const AnswerRow& r : store.answers())
         times.push_back(r.whenMs);
     EXPECT_EQ(times, (std::vector<std::int64_t>{100, 400}));
+    EXPECT_EQ(store.spans({}), (std::vector<SpanRow>{span(100), span(400)}));
+    EXPECT_EQ(summarised(store), 2u);
+}
+
+// A run of nothing but probes is written as one with answers is.
+TEST_F(History, ProbesAloneAreWrittenAndFilteredAsAnswersAre)
+{
+    {
+        HistoryStore store(file(), notices, "2026-03-04");
+        store.recordSpan(span(1, 2, "steady"));
+        store.recordSpan(span(2, 3, "wait"));
+        SpanRow other = span(3);
+        other.key = 4;
+        store.recordSpan(other);
+        EXPECT_EQ(store.waiting(), 0u);
+        EXPECT_TRUE(store.flush());
+        EXPECT_EQ(store.waitingSpans(), 0u);
+        store.recordSpan(span(4, 5)); // written at close
+    }
+    HistoryStore store(file(), notices, "2026-03-04");
+    const auto whens = [&](const AnswerFilter& f) {
+        std::vector<std::int64_t> out;
+        for (const SpanRow& r : store.spans(f))
+            out.push_back(r.whenMs);
+        return out;
+    };
+    using W = std::vector<std::int64_t>;
+    EXPECT_EQ(whens({}), (W{1, 2, 3, 4}));
+    EXPECT_EQ(whens({.exercise = "chords", .key = 3, .staff = "both", .pace = "steady"}),
+              (W{1, 4}));
+    EXPECT_EQ(whens({.fromMs = 2, .toMs = 3, .pace = "wait"}), (W{2}));
+    EXPECT_EQ(store.spans({.toMs = 1}), std::vector<SpanRow>{span(1, 2, "steady")});
+    EXPECT_EQ(rowsOnDisk(), 0);
 }
 
 // Earlier versions kept a write-ahead log; such a file is read whole and
@@ -433,6 +497,7 @@ TEST_F(History, AFullDiskKeepsTheRunsAnswersWithOneMessageAndSpoilsNothingWritte
 
     disk.fill();
     run(2000);
+    store.recordSpan(span(2000));
     EXPECT_FALSE(store.flush());
     run(3000);
     EXPECT_FALSE(store.flush());
@@ -449,6 +514,9 @@ TEST_F(History, AFullDiskKeepsTheRunsAnswersWithOneMessageAndSpoilsNothingWritte
     EXPECT_EQ(rows[150].whenMs, 2050);
     EXPECT_EQ(rows[150], row(2050));
     EXPECT_EQ(messages.messages().size(), 1u);
+    // The summaries and the probes were written with the answers, once.
+    EXPECT_EQ(summarised(store), 300u);
+    EXPECT_EQ(store.spans({}), std::vector<SpanRow>{span(2000)});
 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(file().string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
@@ -643,6 +711,9 @@ TEST_F(History, TheCsvExportReadsBackThroughACsvParser)
     EXPECT_EQ(records[2][8], "unanswered");
     EXPECT_EQ(records[2][9], "-1");
     EXPECT_EQ(records[2][10], "computer keyboard");
+    EXPECT_EQ(CsvColumns.back(), "tempo");
+    EXPECT_EQ(records[1][12], "steady");
+    EXPECT_EQ(records[1][13], "72");
 }
 
 TEST(PitchList, ReadsBackWhatItWroteAndRefusesTheRest)

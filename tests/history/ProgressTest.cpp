@@ -5,13 +5,34 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace history {
+
+// Figures in a failure's message as words, found by gtest next to them.
+void PrintTo(const Figures& f, std::ostream* out)
+{
+    *out << f.asked << " asked, " << f.right << " right, " << f.timed << " timed, median "
+         << f.medianMs;
+}
+
+void PrintTo(const DayFigures& d, std::ostream* out)
+{
+    *out << "day " << d.day << ": ";
+    PrintTo(d.figures, out);
+}
+
 namespace {
 
 constexpr std::int64_t Hour = 3'600'000;
@@ -28,6 +49,7 @@ struct Asked {
     std::int32_t kind = 0;
     Outcome outcome = Outcome::Right;
     std::int32_t responseMs = 1000;
+    std::string pace = "adaptive";
 };
 
 class Progress : public testsupport::TempFolder {
@@ -57,6 +79,8 @@ protected:
         r.responseMs = a.outcome == Outcome::Unanswered ? -1 : a.responseMs;
         if (a.outcome != Outcome::Unanswered)
             r.answerPitches = a.pitches;
+        r.pace = a.pace;
+        r.tempo = a.pace == "adaptive" ? 0 : 60;
         store->record(r);
     }
     void flush() { ASSERT_TRUE(store->flush()); }
@@ -65,6 +89,30 @@ protected:
                             const ProgressScope& scope = {"notes-in-key", 2, "treble"})
     {
         return progressOf(*store, scope, range, Now);
+    }
+
+    // The figures as the answers table gives them, tallied one answer at a
+    // time: what the day summaries must give too. The range, streak and
+    // probes are taken from `shown`.
+    ProgressFigures fromAnswers(const ProgressFigures& shown, const ProgressScope& scope)
+    {
+        ProgressFigures f = shown;
+        Tally t(scope.exercise);
+        store->visitProgressAnswers(rangeFilter(scope, shown.fromMs, shown.toMs),
+                                    [&](const ProgressAnswer& a) { t.add(a); });
+        t.finish(f);
+        return f;
+    }
+
+    static void expectSameFigures(const ProgressFigures& got, const ProgressFigures& want)
+    {
+        EXPECT_EQ(got.firstDay, want.firstDay);
+        EXPECT_EQ(got.total, want.total);
+        EXPECT_EQ(got.days, want.days);
+        EXPECT_EQ(got.pitches, want.pitches);
+        EXPECT_EQ(got.intervals, want.intervals);
+        EXPECT_EQ(got.chords, want.chords);
+        EXPECT_EQ(got.streakDays, want.streakDays);
     }
 
     platform::testing::RecordingMessageBoxes messages;
@@ -147,6 +195,43 @@ INSTANTIATE_TEST_SUITE_P(
                    2000},
         MedianCase{"OnlyUnansweredHasNoMedian", {{U, -1}, {U, -1}}, 2, 0, 0, -1}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Many times are counted into bins before the middle is selected among a
+// few: the same median as sorting them all, whatever they hold.
+TEST(MedianOf, ManyTimesGiveTheMiddleOfTheirOrder)
+{
+    std::mt19937 random(5);
+    const struct {
+        const char* name;
+        std::size_t count;
+        std::function<std::int32_t()> time;
+    } cases[] = {
+        {"JustOverAFew", 257, [&] { return static_cast<std::int32_t>(random() % 5000); }},
+        {"EvenAndSpread", 10'000, [&] { return static_cast<std::int32_t>(random() % 5000); }},
+        {"OddAndSpread", 10'001, [&] { return static_cast<std::int32_t>(random() % 5000); }},
+        {"AllTheSame", 1'000, [] { return 1200; }},
+        {"TwoValuesSplitEvenly", 1'000, [&] { return random() % 2 == 0 ? 255 : 256; }},
+        {"BeyondTheBinsBothWays", 2'000,
+         [&] {
+             const auto roll = random() % 3;
+             return roll == 0   ? -static_cast<std::int32_t>(random() % 1000)
+                    : roll == 1 ? 65'536 + static_cast<std::int32_t>(random() % 900'000)
+                                : static_cast<std::int32_t>(random() % 70'000);
+         }},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::int32_t> values(c.count);
+        for (std::int32_t& v : values)
+            v = c.time();
+        std::vector<std::int32_t> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t half = sorted.size() / 2;
+        const double want = sorted.size() % 2 == 1
+                                ? sorted[half]
+                                : (static_cast<double>(sorted[half - 1]) + sorted[half]) / 2;
+        EXPECT_DOUBLE_EQ(medianOf(values), want) << c.name;
+    }
+}
 
 struct StreakCase {
     const char* name;
@@ -343,6 +428,228 @@ TEST_F(Progress, ProgressAnswersReadWhatTheFullRowsHold)
     AnswerFilter none;
     none.exercise = "chords";
     EXPECT_EQ(store->latestAnswer(none), std::nullopt);
+}
+
+// Answers of every kind the views tell apart (notes, intervals, chords,
+// scales on both staves, lists no version wrote, unanswered ones), over
+// scopes, paces and days, written in several flushes so that a day's
+// summary is added to: the figures read from the summaries are those the
+// answers themselves give, for every range and pace.
+TEST_F(Progress, TheDaySummariesGiveTheFiguresOfTheAnswersThemselves)
+{
+    std::mt19937 random(11);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* exercises[] = {"mixed", "major-scales", "notes-in-key"};
+    const char* paces[] = {"adaptive", "steady", "wait"};
+    for (int written = 0; written < 4; ++written) {
+        for (int n = 0; n < 400; ++n) {
+            Asked a{at(Today - pick(40), pick(24) * Hour + pick(3'600'000)), {}};
+            const int root = 40 + pick(40);
+            switch (pick(5)) {
+            case 0:
+                a.pitches = {root};
+                break;
+            case 1:
+                a.pitches = {root, root + 4};
+                a.kind = 1 + pick(15);
+                break;
+            case 2:
+                a.pitches = {root, root + 4, root + 7};
+                a.kind = 1 + pick(14);
+                break;
+            case 3:
+                a.pitches = {root, root + 12};
+                break;
+            default: // a pitch no keyboard has: read as no pitch at all
+                a.pitches = {root, 200};
+                break;
+            }
+            if (pick(50) == 0) // more notes than a summary keeps of a question
+                a.pitches = {36, 40, 43, 48, 52, 55, 60, 64, 67, 72};
+            const int roll = pick(10);
+            a.outcome = roll < 6 ? R : roll < 9 ? W : U;
+            // Now and then a long wait, as a run that waits for the player has.
+            a.responseMs = pick(20) == 0 ? 30'000 + pick(200'000) : 300 + pick(5000);
+            a.pace = paces[pick(3)];
+            add(a, exercises[pick(3)], 2, pick(4) == 0 ? "bass" : "treble");
+        }
+        ASSERT_TRUE(store->flush());
+    }
+    for (const char* exercise : exercises)
+        for (const std::optional<std::string>& pace :
+             {std::optional<std::string>{}, std::optional<std::string>{"steady"},
+              std::optional<std::string>{"wait"}})
+            for (const ProgressRange range :
+                 {ProgressRange::Days7, ProgressRange::Days30, ProgressRange::All}) {
+                SCOPED_TRACE(std::string(exercise) + " " + pace.value_or("all paces") + " " +
+                             std::to_string(daysOf(range)));
+                const ProgressScope scope{exercise, 2, "treble", pace};
+                const ProgressFigures f = figures(range, scope);
+                ASSERT_GT(f.total.asked, 0);
+                expectSameFigures(f, fromAnswers(f, scope));
+                if (range == ProgressRange::All) {
+                    AnswerFilter first = rangeFilter(scope, f.fromMs, f.toMs);
+                    first.fromMs = std::numeric_limits<std::int64_t>::min();
+                    EXPECT_EQ(f.firstDay, localDayOf(*store->earliestAnswer(first)));
+                }
+            }
+}
+
+// Each pace is seen alone, or all of them together as one: a day practised
+// at two paces is one day, and its median is that of all its answers.
+TEST_F(Progress, APaceIsSeenAloneOrWithTheOthers)
+{
+    add({at(Today, Hour), {64}, 0, R, 1000, "adaptive"});
+    add({at(Today, 2 * Hour), {64}, 0, W, 3000, "steady"});
+    add({at(Today, 3 * Hour), {64}, 0, R, 2000, "steady"});
+    add({at(Today - 1, Hour), {64}, 0, R, 900, "wait"});
+    add({at(Today - 2, Hour), {64}, 0, R, 900, "steady"});
+    flush();
+    const auto of = [&](std::optional<std::string> pace) {
+        return figures(ProgressRange::Days7, {"notes-in-key", 2, "treble", std::move(pace)});
+    };
+    const ProgressFigures all = of(std::nullopt);
+    ASSERT_EQ(all.days.size(), 3u);
+    EXPECT_EQ(all.days[2].figures, (Figures{3, 2, 3, 2000}));
+    EXPECT_EQ(all.pitches.at(64), (Figures{5, 4, 5, 1000}));
+    EXPECT_EQ(all.streakDays, 3);
+
+    const ProgressFigures steady = of("steady");
+    ASSERT_EQ(steady.days.size(), 2u);
+    EXPECT_EQ(steady.days[1].figures, (Figures{2, 1, 2, 2500}));
+    EXPECT_EQ(steady.total, (Figures{3, 2, 3, 2000}));
+    EXPECT_EQ(steady.streakDays, 1) << "yesterday was practised at another pace";
+    EXPECT_EQ(of("adaptive").total, (Figures{1, 1, 1, 1000}));
+    EXPECT_EQ(of("wait").streakDays, 1);
+    EXPECT_EQ(figures(ProgressRange::All, {"notes-in-key", 2, "treble", "wait"}).firstDay,
+              Today - 1);
+}
+
+struct SpanCase {
+    const char* name;
+    // Probes as (hour of today, questions ahead, ms ahead, tempo).
+    std::vector<std::array<int, 4>> probes;
+    SpanDay today;
+};
+
+class SpanDaysOf : public Progress, public ::testing::WithParamInterface<SpanCase> {};
+
+// A day's probes become their count and three medians; other days, scopes
+// and paces are apart.
+TEST_P(SpanDaysOf, MediansOfTheDay)
+{
+    const auto probe = [&](std::int64_t when, int questions, int ms, int tempo,
+                           const std::string& pace = "steady", std::int32_t key = 2) {
+        store->recordSpan({when, "notes-in-key", key, "treble", pace, tempo, questions, ms});
+    };
+    for (const auto& [hour, questions, ms, tempo] : GetParam().probes)
+        probe(at(Today, hour * Hour), questions, ms, tempo);
+    probe(at(Today - 3, Hour), 7, 7000, 70);
+    probe(at(Today, Hour), 9, 9000, 90, "wait");
+    probe(at(Today, Hour), 9, 9000, 90, "steady", 5);
+    probe(at(Today - 10, Hour), 8, 8000, 80); // before the week
+    flush();
+    const ProgressFigures f =
+        figures(ProgressRange::Days7, {"notes-in-key", 2, "treble", "steady"});
+    std::vector<SpanDay> want{{Today - 3, 1, 7, 7000, 70}};
+    if (GetParam().today.probes > 0)
+        want.push_back(GetParam().today);
+    EXPECT_EQ(f.spanDays, want);
+    EXPECT_EQ(figures(ProgressRange::Days7, {"notes-in-key", 2, "treble"}).spanDays.back().probes,
+              GetParam().today.probes + 1)
+        << "every pace together";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Progress, SpanDaysOf,
+    ::testing::Values(
+        SpanCase{"None", {}, {}}, SpanCase{"One", {{9, 2, 1900, 60}}, {Today, 1, 2, 1900, 60}},
+        SpanCase{"OddCountTakesTheMiddle",
+                 {{9, 3, 2400, 80}, {10, 1, 1000, 60}, {11, 2, 2000, 60}},
+                 {Today, 3, 2, 2000, 60}},
+        SpanCase{"EvenCountTakesTheMeanOfTheTwoMiddle",
+                 {{9, 1, 1000, 60}, {10, 2, 1500, 60}, {11, 4, 2400, 90}, {12, 3, 2100, 90}},
+                 {Today, 4, 2.5, 1800, 75}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A history written by schema version 4, made here as that version made it:
+// opened now, its answers are adaptive, and the summaries built of them give
+// their figures.
+TEST_F(Progress, AVersionFourHistoryGetsTheSummariesOfItsAnswers)
+{
+    store.reset();
+    const std::filesystem::path file = folder / HistoryFileName;
+    std::filesystem::remove(file);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+    std::string versionFour =
+        "CREATE TABLE answers (id INTEGER PRIMARY KEY, when_ms INTEGER NOT NULL,"
+        " exercise TEXT NOT NULL, key INTEGER NOT NULL, staff TEXT NOT NULL,"
+        " question_pitches TEXT NOT NULL, question_kind INTEGER NOT NULL,"
+        " question_inversion INTEGER NOT NULL, answer_pitches TEXT NOT NULL,"
+        " outcome INTEGER NOT NULL, response_ms INTEGER NOT NULL, input INTEGER NOT NULL,"
+        " port TEXT NOT NULL);"
+        "CREATE INDEX answers_for_progress ON answers (exercise, key, staff, when_ms,"
+        " question_kind, outcome, response_ms, question_pitches);";
+    const auto insert = [&](std::int64_t when, const char* exercise, const char* pitches, int kind,
+                            int outcome, int ms) {
+        versionFour += "INSERT INTO answers (when_ms, exercise, key, staff, question_pitches,"
+                       " question_kind, question_inversion, answer_pitches, outcome,"
+                       " response_ms, input, port) VALUES (" +
+                       std::to_string(when) + ", '" + exercise + "', 2, 'treble', '" + pitches +
+                       "', " + std::to_string(kind) + ", 0, '', " + std::to_string(outcome) + ", " +
+                       std::to_string(ms) + ", " + (outcome == 3 ? "0" : "1") + ", '');";
+    };
+    insert(at(Today - 2, Hour), "mixed", "64", 0, 1, 1000);
+    insert(at(Today - 2, 2 * Hour), "mixed", "64", 0, 1, 1800);
+    insert(at(Today - 2, 3 * Hour), "mixed", "64", 0, 2, 3000);
+    insert(at(Today, Hour), "mixed", "60,64", 4, 1, 1200);
+    insert(at(Today, Hour), "mixed", "60,64,67", 1, 3, -1);
+    insert(at(Today, 2 * Hour), "mixed", "6x", 0, 2, 700); // a list no version wrote
+    insert(at(Today - 1, Hour), "major-scales", "50,62", 0, 1, 900);
+    versionFour += "PRAGMA user_version=4;";
+    ASSERT_EQ(sqlite3_exec(db, versionFour.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    store = std::make_unique<HistoryStore>(file, notices, "2026-03-04");
+    EXPECT_EQ(store->schemaVersion(), SchemaVersion);
+    for (const AnswerRow& r : store->answers()) {
+        EXPECT_EQ(r.pace, "adaptive");
+        EXPECT_EQ(r.tempo, 0);
+    }
+    const ProgressScope mixed{"mixed", 2, "treble"};
+    const ProgressFigures f = figures(ProgressRange::Days7, mixed);
+    EXPECT_EQ(f.pitches.at(64), (Figures{3, 2, 3, 1800}));
+    EXPECT_EQ(f.intervals.at(4), (Figures{1, 1, 1, 1200}));
+    EXPECT_EQ(f.chords.at(1), (Figures{1, 0, 0, -1}));
+    EXPECT_EQ(f.total, (Figures{6, 3, 5, 1200}));
+    ASSERT_EQ(f.days.size(), 2u);
+    EXPECT_EQ(f.days[0], (DayFigures{Today - 2, {3, 2, 3, 1800}}));
+    EXPECT_EQ(f.streakDays, 1);
+    EXPECT_TRUE(figures(ProgressRange::Days7, {"mixed", 2, "treble", "steady"}).days.empty());
+    EXPECT_EQ(figures(ProgressRange::All, {"major-scales", 2, "treble"}).pitches.size(), 2u);
+    for (const ProgressScope& scope :
+         {mixed, ProgressScope{"major-scales", 2, "treble", "adaptive"}}) {
+        const ProgressFigures all = figures(ProgressRange::All, scope);
+        expectSameFigures(all, fromAnswers(all, scope));
+    }
+
+    // Later runs add to the summaries the migration made.
+    add({at(Today, 3 * Hour), {64}, 0, W, 2500}, "mixed");
+    flush();
+    EXPECT_EQ(figures(ProgressRange::Days7, mixed).pitches.at(64), (Figures{4, 2, 4, 2150}));
+
+    // Version 4 given the file again adds an answer of its own, and no
+    // summary: the next opening adds it.
+    store.reset();
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+    versionFour.clear();
+    insert(at(Today, 4 * Hour), "mixed", "64", 0, 1, 600);
+    ASSERT_EQ(sqlite3_exec(db, versionFour.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    store = std::make_unique<HistoryStore>(file, notices, "2026-03-04");
+    EXPECT_EQ(figures(ProgressRange::Days7, mixed).pitches.at(64), (Figures{5, 3, 5, 1800}));
+    EXPECT_TRUE(messages.messages().empty());
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QDate>
 #include <QHelpEvent>
@@ -53,7 +55,8 @@ protected:
 
     void add(std::int64_t when, std::vector<int> pitches, Outcome outcome, std::int32_t ms,
              std::int32_t kind = 0, const std::string& exercise = "notes-in-key",
-             std::int32_t key = 2, const std::string& staff = "treble")
+             std::int32_t key = 2, const std::string& staff = "treble",
+             const std::string& pace = "adaptive")
     {
         AnswerRow r;
         r.whenMs = when;
@@ -64,7 +67,15 @@ protected:
         r.questionKind = kind;
         r.outcome = outcome;
         r.responseMs = outcome == Outcome::Unanswered ? -1 : ms;
+        r.pace = pace;
+        r.tempo = pace == "steady" ? 60 : 0;
         store->record(r);
+    }
+
+    void probe(std::int64_t when, int questions, int ms, int tempo,
+               const std::string& pace = "steady")
+    {
+        store->recordSpan({when, "notes-in-key", 2, "treble", pace, tempo, questions, ms});
     }
 
     ProgressWindow& open(const std::string& exercise = "notes-in-key", std::int32_t key = 2,
@@ -477,6 +488,120 @@ TEST_F(ProgressWindowTest, AFileThatCannotBeWrittenIsToldOnce)
     EXPECT_EQ(messages.messages().size(), 1u);
     w.refresh();
     EXPECT_EQ(w.accuracySeries->count(), 3);
+}
+
+// The paces apart: each alone, or all of them together as before.
+TEST_F(ProgressWindowTest, ThePaceBoxShowsOnePaceOrAll)
+{
+    seed();
+    add(at(0, 11), {64}, Outcome::Right, 1200, 0, "notes-in-key", 2, "treble", "steady");
+    add(at(-1, 11), {64}, Outcome::Right, 800, 0, "notes-in-key", 2, "treble", "wait");
+    ProgressWindow& w = open();
+    w.rangeBox->setCurrentIndex(0);
+    QStringList items;
+    for (int i = 0; i < w.paceBox->count(); ++i)
+        items << w.paceBox->itemText(i);
+    EXPECT_EQ(items, (QStringList{"All paces", "Adaptive", "Steady", "Wait for me"}));
+    EXPECT_EQ(w.paceBox->currentIndex(), 0);
+    EXPECT_EQ(ys(w.questionsSeries), (std::vector<double>{0, 0, 0, 0, 4, 1, 3}));
+
+    w.paceBox->setCurrentIndex(2); // Steady
+    EXPECT_EQ(w.scope().pace, "steady");
+    EXPECT_EQ(ys(w.questionsSeries), (std::vector<double>{0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(ys(w.timeSeries), (std::vector<double>{1.2}));
+    EXPECT_EQ(w.streakLabel->text(), "Streak: 1 day");
+    w.paceBox->setCurrentIndex(1); // Adaptive: the seeded week
+    EXPECT_EQ(ys(w.accuracySeries), (std::vector<double>{75, 0}));
+    w.showScope("notes-in-key", 2, "bass"); // the pace stays chosen
+    EXPECT_EQ(w.scope().pace, "adaptive");
+    w.paceBox->setCurrentIndex(3); // Wait for me: none on the bass staff
+    EXPECT_EQ(w.emptyLabel->text(), "No answers yet at this pace.");
+    w.paceBox->setCurrentIndex(0);
+    EXPECT_TRUE(w.emptyLabel->text().isEmpty());
+}
+
+// The eye-hand span per day: the median of the questions read ahead drawn,
+// the time and the tempo in the point's tooltip; with no probes the chart
+// says how to get some.
+TEST_F(ProgressWindowTest, TheSpanChartShowsEachDaysProbes)
+{
+    seed();
+    ProgressWindow& w = open();
+    w.rangeBox->setCurrentIndex(0);
+    EXPECT_EQ(w.spanSeries->count(), 0);
+    EXPECT_TRUE(w.spanEmptyLabel->isVisible());
+    EXPECT_EQ(w.spanEmptyLabel->text(),
+              "No read-ahead probes yet: tick Read ahead in a Steady run.");
+
+    probe(at(-2, 9), 2, 1900, 60);
+    probe(at(-2, 10), 3, 2600, 72);
+    probe(at(-2, 11), 1, 1000, 60);
+    probe(at(0, 9), 2, 1500, 80);
+    probe(at(0, 10), 3, 2100, 80);
+    probe(at(0, 11), 4, 2000, 100, "wait");
+    ASSERT_TRUE(store->flush());
+    w.refresh();
+    EXPECT_FALSE(w.spanEmptyLabel->isVisible());
+    EXPECT_EQ(ys(w.spanSeries), (std::vector<double>{2, 3}));
+    EXPECT_EQ(w.spanSeries->points().front().x(), w.questionsSeries->points()[4].x())
+        << "on the same days as the other charts";
+    EXPECT_EQ(spanText(w.figures().spanDays.front()),
+              QStringLiteral("2.0 questions · 1.9 s at 60/min (3 probes)"));
+
+    const QPointF point = w.spanSeries->points().back();
+    emit w.spanSeries->hovered(point, true);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(),
+              QStringLiteral("4 Mar: 3.0 questions · 2.0 s at 80/min (3 probes)"));
+    emit w.spanSeries->hovered(point, false);
+
+    w.paceBox->setCurrentIndex(2); // Steady
+    EXPECT_EQ(ys(w.spanSeries), (std::vector<double>{2, 2.5}));
+    w.paceBox->setCurrentIndex(1); // Adaptive runs make no probes
+    EXPECT_EQ(w.spanSeries->count(), 0);
+    EXPECT_TRUE(w.spanEmptyLabel->isVisible());
+}
+
+// At its first size the four charts stand side by side, none over another
+// or cut by the window, with the pace box beside the range box; the span
+// chart's note lies inside its chart with room for all of its lines.
+TEST_F(ProgressWindowTest, TheFourChartsAndThePaceBoxFitTheWindow)
+{
+    ProgressWindow& w = open();
+    const auto inWindow = [&](const QWidget* widget) {
+        return QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size());
+    };
+    const QRect whole = w.rect();
+    const std::vector<QWidget*> charts{w.accuracyView, w.timeView, w.questionsView, w.spanView};
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect chart = inWindow(charts[i]);
+        EXPECT_TRUE(whole.contains(chart));
+        EXPECT_GE(chart.width(), charts[i]->minimumWidth());
+        EXPECT_GE(chart.height(), charts[i]->minimumHeight());
+        if (i > 0) {
+            const QRect before = inWindow(charts[i - 1]);
+            EXPECT_GT(chart.left(), before.right()) << "to the right of the one before";
+            EXPECT_EQ(chart.top(), before.top());
+        }
+    }
+    EXPECT_LT(inWindow(w.questionsView).bottom(), inWindow(w.heatMap).top());
+
+    const QRect pace = inWindow(w.paceBox);
+    const QRect range = inWindow(w.rangeBox);
+    EXPECT_TRUE(whole.contains(pace));
+    EXPECT_LT(pace.right(), range.left());
+    EXPECT_EQ(pace.center().y(), range.center().y());
+    EXPECT_GE(pace.width(), w.paceBox->sizeHint().width()) << "its longest item whole";
+    EXPECT_LT(inWindow(w.scopeLabel).right(), pace.left());
+
+    // The note on the span chart lies on its plot, clear of the axes' labels.
+    ASSERT_TRUE(w.spanEmptyLabel->isVisible());
+    const QRect note = w.spanEmptyLabel->geometry();
+    const QRect plot = w.spanView->mapFromScene(w.spanView->chart()->plotArea()).boundingRect();
+    EXPECT_TRUE(plot.contains(note));
+    EXPECT_GE(note.height(), w.spanEmptyLabel->heightForWidth(note.width()));
+    EXPECT_GT(note.width(), 150) << "a few lines, not a column of words";
 }
 
 } // namespace

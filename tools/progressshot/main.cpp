@@ -4,8 +4,11 @@
 // bass staff harder, with a few notes of their own that stay difficult.
 // Answers are clicks on the piano picture, given after the learner's
 // response time on a clock that moves only when told; a question left too
-// long goes by unanswered, as it would for a player. Then the Progress
-// window is opened over the history the runs left and saved as a PNG.
+// long goes by unanswered, as it would for a player. From the fourth week
+// the learner also tries reading ahead after most runs: a few read-ahead
+// probes a day, at a tempo that rises with their reading, reaching further
+// as they improve. Then the Progress window is opened over the history the
+// runs left and saved as a PNG.
 //
 //   tessaly-progressshot <working folder with keyresources.dat> <out.png>
 //
@@ -22,6 +25,8 @@
 #include "shell/ProgramInfo.h"
 #include "shell/ProgressWindow.h"
 
+#include "history/History.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -34,6 +39,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -74,6 +80,26 @@ public:
     }
 
     int minutes() { return std::uniform_int_distribution<int>(0, 150)(random_); }
+
+    // A day's read-ahead probes at `nowMs`, a minute apart: how many
+    // questions ahead the learner still read, and how long ahead that was
+    // at the tempo of the day.
+    std::vector<history::SpanRow> probes(std::int64_t nowMs)
+    {
+        std::vector<history::SpanRow> day;
+        const int tempo = 40 + 10 * static_cast<int>(std::lround(3.0 * skill_));
+        std::normal_distribution<double> wobble(0.0, 0.6);
+        for (int n = 0; n < 4; ++n) {
+            const double ahead = 0.8 + 2.6 * skill_ + wobble(random_);
+            const int questions = std::clamp(static_cast<int>(std::lround(ahead)), 1, 5);
+            const double beatMs = 60'000.0 / tempo;
+            const int spanMs = static_cast<int>(
+                std::lround((questions - 0.4 + 0.3 * std::abs(wobble(random_))) * beatMs));
+            day.push_back({nowMs + n * 60'000LL, "notes-in-c", 0, "both", "steady", tempo,
+                           questions, spanMs});
+        }
+        return day;
+    }
 
 private:
     double difficulty(int pitch, int staff) const
@@ -191,6 +217,9 @@ int main(int argc, char* argv[])
         learner.setDay(day);
         playRun(*window, clock, learner);
         ++runs;
+        if (day >= 21 && day % 4 != 1)
+            for (history::SpanRow& probe : learner.probes(window->objects().run->nowMs()))
+                window->objects().history->recordSpan(std::move(probe));
         std::fprintf(stderr, "day %d: %d runs\n", day + 1, runs);
     }
     for (const std::string& text : messages.messages())
