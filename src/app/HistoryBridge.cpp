@@ -38,6 +38,22 @@ history::AnswerRow historyRow(const practice::ScoredQuestion& q)
         break;
     }
     r.port = q.port;
+    r.pace = std::string(paceId(q.pace));
+    r.tempo = q.tempo;
+    return r;
+}
+
+history::SpanRow spanRow(const practice::ReadAheadSpan& span)
+{
+    history::SpanRow r;
+    r.whenMs = span.whenMs;
+    r.exercise = std::string(app::exerciseId(span.exercise));
+    r.key = span.key;
+    r.staff = std::string(app::staffId(span.clef));
+    r.pace = std::string(paceId(practice::Pace::Steady));
+    r.tempo = span.tempo;
+    r.questions = span.questions;
+    r.spanMs = span.spanMs;
     return r;
 }
 
@@ -85,6 +101,12 @@ void HistoryBridge::runStarted() { store_.beginRun(); }
 void HistoryBridge::answerJudged(const practice::ScoredQuestion& scored)
 {
     store_.record(historyRow(scored));
+}
+
+void HistoryBridge::readAheadMeasured(const practice::ReadAheadSpan& span)
+{
+    // Kept with the run's answers: a run stopped by Reset keeps no probe.
+    store_.recordSpan(spanRow(span));
 }
 
 void HistoryBridge::runEnded(practice::RunEnd how)

@@ -19,6 +19,9 @@ namespace app {
 
 // A scored question as the practice history keeps it.
 history::AnswerRow historyRow(const practice::ScoredQuestion& q);
+// A read-ahead probe's measure as the practice history keeps it (probes
+// come in Steady runs only).
+history::SpanRow spanRow(const practice::ReadAheadSpan& span);
 
 // The notes of a weak-spot run of `run`'s length, drawn from `candidates`
 // favouring those the history shows weak, at `nowMs`, in the run's key and
@@ -40,6 +43,7 @@ public:
 
     void runStarted() override;
     void answerJudged(const practice::ScoredQuestion& scored) override;
+    void readAheadMeasured(const practice::ReadAheadSpan& span) override;
     // Finished: the run's answers are kept; abandoned: forgotten. The
     // history is written either way.
     void runEnded(practice::RunEnd how) override;
