@@ -273,7 +273,12 @@ void PracticeRun::pressKey(std::uint8_t pitch)
     keys_.press(pitch, practice::KeySource::Midi, nowMs(), forAsked ? asked : 0);
     if (!takesAnswers() || asked < 1)
         return; // no run, paused, or the next question has not come in yet
-    if (answered) {
+    if (answered && asksAgain(asked) && !judgedRight_) {
+        // Wait: after a wrong answer every key is the next try at the same
+        // question, legato too.
+        answered = false;
+        wrongLatched = false;
+    } else if (answered) {
         // The asked question is judged and waits for its keys to come up. A
         // key of its own changes nothing (a correction comes too late);
         // any other key is the next question's first: legato, the next key

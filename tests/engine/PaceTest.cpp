@@ -201,6 +201,26 @@ TEST_F(Pace, WaitStopsExactlyAtTheLineAndGoesOnOnlyAfterTheRightAnswer)
     EXPECT_FALSE(run->waitingAtLine());
 }
 
+TEST_F(Pace, WaitTakesAnotherKeyAfterAWrongOneFromAMidiKeyboard)
+{
+    start({.pace = practice::Pace::Wait, .tempo = 120});
+    untilAtLine(1);
+    const auto pitch = static_cast<std::uint8_t>(run->askedPitches().front());
+    const auto wrong = static_cast<std::uint8_t>(pitch + 1);
+    run->pressKey(wrong);
+    run->releaseKey(wrong);
+    EXPECT_EQ(run->verdictOf(1), practice::Verdict::Wrong);
+    EXPECT_EQ(run->askedQuestion(), 1);
+    // Legato: the right key going down before the wrong one is up.
+    run->pressKey(wrong);
+    run->pressKey(pitch);
+    run->releaseKey(wrong);
+    run->releaseKey(pitch);
+    EXPECT_EQ(run->askedQuestion(), 2);
+    ASSERT_EQ(log.scored.size(), 1u) << "the first verdict stands";
+    EXPECT_FALSE(log.scored[0].right);
+}
+
 TEST_F(Pace, LateAnswersAreMissesOnlyWhenChosen)
 {
     for (const bool lateIsMiss : {false, true}) {
