@@ -158,6 +158,20 @@ TEST_F(Pace, CountInClicksTheFourBeatsBeforeTheFirstQuestionAndTheMetronomeEachA
     }
 }
 
+TEST_F(Pace, APauseHoldsTheStaffWhereItIs)
+{
+    start({.pace = practice::Pace::Steady, .tempo = 60, .metronome = true});
+    const std::int64_t first = untilAtLine(1);
+    run->pause();
+    const float held = run->itemX(2);
+    clock.advanceMs(5000);
+    run->resume();
+    tick();
+    EXPECT_NEAR(run->itemX(2), held, 1.0f) << "no catching up with the pause";
+    const std::int64_t second = untilAtLine(2);
+    EXPECT_NEAR(static_cast<double>(second - first), 1000.0 + 5000.0, TimedTickMs);
+}
+
 TEST_F(Pace, NoClicksUnlessAsked)
 {
     start({.pace = practice::Pace::Steady, .tempo = 90});
