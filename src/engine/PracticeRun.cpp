@@ -343,13 +343,18 @@ void PracticeRun::advance()
         advanceTimed();
         return;
     }
-    moveItems(Step);
-    movePointerMarks(Step);
-    if (exerciseKind == practice::ExerciseKind::Progression)
-        moveDegreeLabels(Step);
+    moveStaff(Step);
     retireOldest();
     revealNext();
     adjustSpeed();
+}
+
+void PracticeRun::moveStaff(float dx)
+{
+    moveItems(dx);
+    movePointerMarks(dx);
+    if (exerciseKind == practice::ExerciseKind::Progression)
+        moveDegreeLabels(dx);
 }
 
 void PracticeRun::moveItems(float dx)

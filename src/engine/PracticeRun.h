@@ -308,6 +308,8 @@ private:
     friend struct RunProbe;
 
     // --- One tick, and what it is made of -------------------------------------
+    // The questions, their pointer marks and degree labels, dx to the left.
+    void moveStaff(float dx);
     void moveItems(float dx);
     void movePointerMarks(float dx);
     void moveDegreeLabels(float dx);

@@ -56,11 +56,7 @@ void PracticeRun::advanceTimed()
         }
     }
     if (dx > 0) {
-        const auto step = static_cast<float>(dx);
-        moveItems(step);
-        movePointerMarks(step);
-        if (exerciseKind == practice::ExerciseKind::Progression)
-            moveDegreeLabels(step);
+        moveStaff(static_cast<float>(dx));
         moved_ += dx;
     }
     retireOldest();

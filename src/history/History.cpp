@@ -104,6 +104,12 @@ public:
     Statement& operator=(const Statement&) = delete;
     bool ok() const { return result_ == SQLITE_OK && s_ != nullptr; }
     sqlite3_stmt* get() const { return s_; }
+    // Column `column` of the current row as text; empty for NULL.
+    std::string text(int column) const
+    {
+        const unsigned char* t = sqlite3_column_text(s_, column);
+        return t != nullptr ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+    }
 
 private:
     sqlite3_stmt* s_ = nullptr;
@@ -153,8 +159,7 @@ Check quickCheck(sqlite3* db)
     const int step = s.ok() ? sqlite3_step(s.get()) : sqlite3_errcode(db);
     if (step != SQLITE_ROW)
         return {false, isDamage(sqlite3_extended_errcode(db)), sqlite3_errmsg(db)};
-    const unsigned char* text = sqlite3_column_text(s.get(), 0);
-    const std::string found = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+    const std::string found = s.text(0);
     return {found == "ok", found != "ok", found};
 }
 
@@ -416,17 +421,13 @@ bool summariseNewAnswers(sqlite3* db)
     if (!s.ok())
         return false;
     sqlite3_bind_int64(s.get(), 1, last);
-    const auto text = [&](int column) {
-        const unsigned char* t = sqlite3_column_text(s.get(), column);
-        return t != nullptr ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-    };
     DaySummaries summaries;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(s.get())) == SQLITE_ROW) {
         last = std::max<std::int64_t>(last, sqlite3_column_int64(s.get(), 0));
-        summaries.add({text(1), sqlite3_column_int(s.get(), 2), text(3),
-                       localDayOf(sqlite3_column_int64(s.get(), 5)), text(4)},
-                      progressAnswerOf(pitchListFrom(text(6)), sqlite3_column_int(s.get(), 7),
+        summaries.add({s.text(1), sqlite3_column_int(s.get(), 2), s.text(3),
+                       localDayOf(sqlite3_column_int64(s.get(), 5)), s.text(4)},
+                      progressAnswerOf(pitchListFrom(s.text(6)), sqlite3_column_int(s.get(), 7),
                                        static_cast<Outcome>(sqlite3_column_int(s.get(), 8)),
                                        sqlite3_column_int(s.get(), 9)));
     }
@@ -808,25 +809,21 @@ std::vector<AnswerRow> HistoryStore::answers(const AnswerFilter& filter) const
     if (!s.ok())
         return rows;
     bindFilter(s.get(), filter);
-    const auto text = [&](int column) {
-        const unsigned char* t = sqlite3_column_text(s.get(), column);
-        return t != nullptr ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-    };
     while (sqlite3_step(s.get()) == SQLITE_ROW) {
         AnswerRow r;
         r.whenMs = sqlite3_column_int64(s.get(), 0);
-        r.exercise = text(1);
+        r.exercise = s.text(1);
         r.key = sqlite3_column_int(s.get(), 2);
-        r.staff = text(3);
-        r.questionPitches = pitchListFrom(text(4));
+        r.staff = s.text(3);
+        r.questionPitches = pitchListFrom(s.text(4));
         r.questionKind = sqlite3_column_int(s.get(), 5);
         r.questionInversion = sqlite3_column_int(s.get(), 6);
-        r.answerPitches = pitchListFrom(text(7));
+        r.answerPitches = pitchListFrom(s.text(7));
         r.outcome = static_cast<Outcome>(sqlite3_column_int(s.get(), 8));
         r.responseMs = sqlite3_column_int(s.get(), 9);
         r.input = static_cast<Input>(sqlite3_column_int(s.get(), 10));
-        r.port = text(11);
-        r.pace = text(12);
+        r.port = s.text(11);
+        r.pace = s.text(12);
         r.tempo = sqlite3_column_int(s.get(), 13);
         rows.push_back(std::move(r));
     }
@@ -910,17 +907,13 @@ std::vector<SpanRow> HistoryStore::spans(const AnswerFilter& filter) const
     if (!s.ok())
         return rows;
     bindFilter(s.get(), filter);
-    const auto text = [&](int column) {
-        const unsigned char* t = sqlite3_column_text(s.get(), column);
-        return t != nullptr ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-    };
     while (sqlite3_step(s.get()) == SQLITE_ROW) {
         SpanRow r;
         r.whenMs = sqlite3_column_int64(s.get(), 0);
-        r.exercise = text(1);
+        r.exercise = s.text(1);
         r.key = sqlite3_column_int(s.get(), 2);
-        r.staff = text(3);
-        r.pace = text(4);
+        r.staff = s.text(3);
+        r.pace = s.text(4);
         r.tempo = sqlite3_column_int(s.get(), 5);
         r.questions = sqlite3_column_int(s.get(), 6);
         r.spanMs = sqlite3_column_int(s.get(), 7);
